@@ -1,0 +1,51 @@
+# Build settings. The two profiles differ only in their defaults and in
+# whether the development knobs exist: a release build refuses them.
+set(TALVO_PROFILE "development" CACHE STRING "development or release")
+set_property(CACHE TALVO_PROFILE PROPERTY STRINGS development release)
+
+if(TALVO_PROFILE STREQUAL "development")
+  set(_api "https://api.talvo.test")
+  set(_web "https://talvo.test")
+  set(_spotify_accounts "https://accounts.spotify.talvo.test")
+  set(_spotify_api "https://api.spotify.talvo.test")
+  set(_connect_to "api.talvo.test:443:127.0.0.1:8443,talvo.test:443:127.0.0.1:8443,accounts.spotify.talvo.test:443:127.0.0.1:8443,api.spotify.talvo.test:443:127.0.0.1:8443")
+  set(_ca "${CMAKE_BINARY_DIR}/emulator-state/ca.crt")
+elseif(TALVO_PROFILE STREQUAL "release")
+  set(_api "https://api.talvo.gg")
+  set(_web "https://talvo.gg")
+  set(_spotify_accounts "https://accounts.spotify.com")
+  set(_spotify_api "https://api.spotify.com")
+  set(_connect_to "")
+  set(_ca "")
+else()
+  message(FATAL_ERROR "TALVO_PROFILE must be development or release, not '${TALVO_PROFILE}'")
+endif()
+
+set(TALVO_API_ORIGIN "${_api}" CACHE STRING "https origin of the game services")
+set(TALVO_WEB_ORIGIN "${_web}" CACHE STRING "https origin of the game's web site")
+set(TALVO_SPOTIFY_ACCOUNTS_ORIGIN "${_spotify_accounts}" CACHE STRING "https origin of the Spotify accounts service")
+set(TALVO_SPOTIFY_API_ORIGIN "${_spotify_api}" CACHE STRING "https origin of the Spotify Web API")
+set(TALVO_RELEASE_KEY_ID "" CACHE STRING "identifier of the release signing key")
+set(TALVO_RELEASE_PUBLIC_KEY "" CACHE STRING "base64 Ed25519 public key that signs client releases")
+set(TALVO_JRE_SHA256_LINUX_X64 "" CACHE STRING "SHA-256 of the Java runtime archive for Linux x64")
+
+# Development-only knobs.
+set(TALVO_DEV_CONNECT_TO "${_connect_to}" CACHE STRING "development only: libcurl connect-to entries, comma separated")
+set(TALVO_DEV_CA_FILE "${_ca}" CACHE FILEPATH "development only: an extra CA certificate file the transport trusts")
+
+if(TALVO_PROFILE STREQUAL "release")
+  if(TALVO_DEV_CONNECT_TO OR TALVO_DEV_CA_FILE)
+    message(FATAL_ERROR "a release build takes no development knobs (TALVO_DEV_CONNECT_TO, TALVO_DEV_CA_FILE)")
+  endif()
+  set(TALVO_DEVELOPMENT_BUILD 0)
+else()
+  set(TALVO_DEVELOPMENT_BUILD 1)
+endif()
+
+foreach(origin TALVO_API_ORIGIN TALVO_WEB_ORIGIN TALVO_SPOTIFY_ACCOUNTS_ORIGIN TALVO_SPOTIFY_API_ORIGIN)
+  if(NOT "${${origin}}" MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
+    message(FATAL_ERROR "${origin} must be an https origin without a path, not '${${origin}}'")
+  endif()
+endforeach()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

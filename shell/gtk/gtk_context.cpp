@@ -1,0 +1,103 @@
+#include "shell/gtk/gtk_context.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <future>
+
+#include "shell/gtk/dialogs.h"
+
+namespace talvo::shell {
+namespace {
+
+bool onMainThread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+
+constexpr const char kDispatchEvent[] = "if (window.__talvoDispatch) window.__talvoDispatch(name, payload);";
+
+}  // namespace
+
+GtkShellContext::GtkShellContext(GtkWidget* window, WebKitWebView* view, std::shared_ptr<MainThread> mainThread)
+    : window_(window), view_(view), mainThread_(std::move(mainThread)) {}
+
+void GtkShellContext::detach() {
+  window_ = nullptr;
+  view_ = nullptr;
+}
+
+void GtkShellContext::emit(const std::string& event, const Json& payload) {
+  std::string payloadJson = payload.is_null() ? std::string() : payload.dump();
+  mainThread_->post([this, event, payloadJson] {
+    if (view_ == nullptr) return;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payloadJson.c_str()));
+    webkit_web_view_call_async_javascript_function(view_, kDispatchEvent, -1, g_variant_builder_end(&builder), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+void GtkShellContext::onWindow(std::function<void(GtkWidget*)> task) {
+  mainThread_->post([this, task = std::move(task)] {
+    if (window_ != nullptr) task(window_);
+  });
+}
+
+void GtkShellContext::showWindow() {
+  onWindow([](GtkWidget* window) {
+    gtk_widget_show(window);
+    gtk_window_deiconify(GTK_WINDOW(window));
+    gtk_window_present(GTK_WINDOW(window));
+  });
+}
+
+void GtkShellContext::hideWindow() {
+  onWindow([](GtkWidget* window) { gtk_widget_hide(window); });
+}
+
+void GtkShellContext::setKeepAbove(bool above) {
+  onWindow([above](GtkWidget* window) { gtk_window_set_keep_above(GTK_WINDOW(window), above ? TRUE : FALSE); });
+}
+
+void GtkShellContext::minimise() {
+  onWindow([](GtkWidget* window) { gtk_window_iconify(GTK_WINDOW(window)); });
+}
+
+void GtkShellContext::toggleMaximise() {
+  onWindow([](GtkWidget* window) {
+    if (gtk_window_is_maximized(GTK_WINDOW(window))) gtk_window_unmaximize(GTK_WINDOW(window));
+    else gtk_window_maximize(GTK_WINDOW(window));
+  });
+}
+
+void GtkShellContext::quit() {
+  onWindow([](GtkWidget* window) { gtk_widget_destroy(window); });
+}
+
+template <class T>
+T GtkShellContext::onMainAndWait(std::function<T()> task, T whenGone) {
+  if (onMainThread()) return window_ != nullptr ? task() : whenGone;
+  auto promise = std::make_shared<std::promise<T>>();
+  std::future<T> answer = promise->get_future();
+  mainThread_->post([this, promise, task = std::move(task), whenGone] {
+    promise->set_value(window_ != nullptr ? task() : whenGone);
+  });
+  return answer.get();
+}
+
+Result<std::string> GtkShellContext::messageDialog(const MessageDialogOptions& options) {
+  return onMainAndWait<std::string>(
+      [this, options] { return runMessageDialog(GTK_WINDOW(window_), options); }, options.cancelButton);
+}
+
+Result<std::optional<std::string>> GtkShellContext::saveFileDialog(const SaveDialogOptions& options) {
+  return onMainAndWait<std::optional<std::string>>(
+      [this, options] { return runSaveFileDialog(GTK_WINDOW(window_), options); }, std::nullopt);
+}
+
+Result<std::optional<std::string>> GtkShellContext::chooseDirectoryDialog(const DirectoryDialogOptions& options) {
+  return onMainAndWait<std::optional<std::string>>(
+      [this, options] { return runChooseDirectoryDialog(GTK_WINDOW(window_), options); }, std::nullopt);
+}
+
+}  // namespace talvo::shell

@@ -1,0 +1,44 @@
+// The shell context of the GTK window.
+#pragma once
+
+#include <memory>
+
+#include "shell/main_thread.h"
+#include "shell/shell_context.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace talvo::shell {
+
+class GtkShellContext : public ShellContext {
+ public:
+  // Window and view must outlive the context's use on the main thread; after
+  // they are destroyed (detach()), operations do nothing and dialogs cancel.
+  GtkShellContext(GtkWidget* window, WebKitWebView* view, std::shared_ptr<MainThread> mainThread);
+
+  void detach();
+
+  void emit(const std::string& event, const Json& payload) override;
+  void showWindow() override;
+  void hideWindow() override;
+  void setKeepAbove(bool above) override;
+  void minimise() override;
+  void toggleMaximise() override;
+  void quit() override;
+  Result<std::string> messageDialog(const MessageDialogOptions& options) override;
+  Result<std::optional<std::string>> saveFileDialog(const SaveDialogOptions& options) override;
+  Result<std::optional<std::string>> chooseDirectoryDialog(const DirectoryDialogOptions& options) override;
+
+ private:
+  // Runs `task` on the main thread with the window (nullptr once detached).
+  void onWindow(std::function<void(GtkWidget* window)> task);
+  template <class T>
+  T onMainAndWait(std::function<T()> task, T whenGone);
+
+  GtkWidget* window_;  // main-thread only
+  WebKitWebView* view_;  // main-thread only
+  std::shared_ptr<MainThread> mainThread_;
+};
+
+}  // namespace talvo::shell

@@ -1,0 +1,116 @@
+#include "shell/gtk/script_bridge.h"
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/page_api_source.h"
+
+namespace talvo::shell {
+namespace {
+
+constexpr const char kChannel[] = "talvo";
+
+std::string pageApiScript(const std::vector<std::string>& methods) {
+  std::string source = kPageApiSource;
+  const std::string placeholder = "__TALVO_METHODS__";
+  source.replace(source.find(placeholder), placeholder.size(), Json(methods).dump());
+  return source;
+}
+
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* jsContext;
+};
+
+gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* bridge = static_cast<ScriptBridge*>(data);
+  if (!bridge->fromPageOrigin()) {
+    webkit_script_message_reply_return_error_message(reply, "calls are only accepted from the launcher page");
+    return TRUE;
+  }
+  char* text = jsc_value_to_json(value, 0);
+  Json message = Json::parse(text != nullptr ? text : "null", nullptr, false);
+  g_free(text);
+  PendingReply pending{webkit_script_message_reply_ref(reply),
+                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  bridge->handle(message, [pending](Result<Json> outcome) {
+    if (outcome.ok()) {
+      std::string json = outcome->dump();
+      JSCValue* answer = jsc_value_new_from_json(pending.jsContext, json.c_str());
+      webkit_script_message_reply_return_value(pending.reply, answer);
+      g_object_unref(answer);
+    } else {
+      webkit_script_message_reply_return_error_message(pending.reply, outcome.message().c_str());
+    }
+    webkit_script_message_reply_unref(pending.reply);
+    g_object_unref(pending.jsContext);
+  });
+  return TRUE;
+}
+
+std::string stringField(const Json& message, const char* key) {
+  if (!message.is_object()) return {};
+  auto it = message.find(key);
+  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+ScriptBridge::ScriptBridge(WebKitUserContentManager* content, const CallRouter& router, ShellContext& context,
+                           WebKitWebView* view, std::string pageOrigin,
+                           std::function<void(const std::string&)> onFirstCall)
+    : content_(content),
+      router_(router),
+      context_(context),
+      view_(view),
+      pageOrigin_(std::move(pageOrigin)),
+      onFirstCall_(std::move(onFirstCall)) {
+  std::string allowed = pageOrigin_ + "/*";
+  const char* allowList[] = {allowed.c_str(), nullptr};
+  std::string source = pageApiScript(router_.methodNames());
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kChannel, nullptr);
+  signalId_ = g_signal_connect(content_, "script-message-with-reply-received::talvo", G_CALLBACK(onMessage), this);
+}
+
+ScriptBridge::~ScriptBridge() {
+  g_signal_handler_disconnect(content_, signalId_);
+  webkit_user_content_manager_unregister_script_message_handler(content_, kChannel);
+}
+
+bool ScriptBridge::fromPageOrigin() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri != nullptr && std::string(uri).rfind(pageOrigin_ + "/", 0) == 0;
+}
+
+void ScriptBridge::handle(const Json& message, CallRouter::Reply answer) {
+  std::string kind = stringField(message, "kind");
+  if (kind == "call" && !stringField(message, "method").empty()) {
+    std::string method = stringField(message, "method");
+    if (!sawFirstCall_) {
+      sawFirstCall_ = true;
+      if (onFirstCall_) onFirstCall_(method);
+    }
+    router_.call(method, message.value("args", Json::array()), std::move(answer));
+    return;
+  }
+  if (kind == "runtime") {
+    std::string op = stringField(message, "op");
+    if (op == "minimise") context_.minimise();
+    else if (op == "toggle-maximise") context_.toggleMaximise();
+    else if (op == "quit") context_.quit();
+    else return answer(Error("unknown runtime operation " + op));
+    return answer(Json(nullptr));
+  }
+  if (kind == "emit" && !stringField(message, "event").empty()) {
+    context_.deliverPageEvent(stringField(message, "event"), message.value("payload", Json(nullptr)));
+    return answer(Json(nullptr));
+  }
+  answer(Error("malformed message from the page"));
+}
+
+}  // namespace talvo::shell

@@ -1,0 +1,173 @@
+#include "shell/gtk/window_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "shell/call_router.h"
+#include "shell/gtk/gtk_context.h"
+#include "shell/gtk/gtk_main_thread.h"
+#include "shell/gtk/scheme_handler.h"
+#include "shell/gtk/script_bridge.h"
+
+namespace talvo::shell {
+namespace {
+
+struct ShellRun {
+  ShellOptions options;
+  bool startupDone = false;       // main thread only
+  bool pageReadyPending = false;  // a page load finished while start-up still ran
+  std::string pageOrigin;  // scheme://host
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::unique_ptr<GtkShellContext> context;
+};
+
+void setWindowIcon(GtkWindow* window, const std::string& png) {
+  if (png.empty()) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+}
+
+// The page stays on its own origin; links to the outside are opened by the
+// application through the bound methods, never inside the window.
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* run = static_cast<ShellRun*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string target = uri != nullptr ? uri : "";
+  if (target.rfind(run->pageOrigin + "/", 0) == 0 || target == "about:blank") return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* run = static_cast<ShellRun*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !run->options.onPageReady) return;
+  if (!run->startupDone) {
+    run->pageReadyPending = true;  // the page-ready hook never runs before start-up ended
+    return;
+  }
+  run->options.onPageReady(*run->context);
+}
+
+WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer data) {
+  return static_cast<ShellRun*>(data)->view;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, static_cast<ShellRun*>(data)->options.programName.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateWebView), data);
+}
+
+WebKitWebView* createWebView(ShellRun& run, WebKitWebContext* webContext, WebKitUserContentManager* content) {
+  WebKitSettings* settings = webkit_settings_new();
+  // Under automation screenshots need compositing; otherwise the window is
+  // drawn without hardware acceleration.
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, run.options.allowAutomation ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND
+                                            : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings, run.options.allowAutomation);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  GObject* object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext, "user-content-manager",
+                                          content, "settings", settings, "is-controlled-by-automation",
+                                          run.options.allowAutomation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  return WEBKIT_WEB_VIEW(object);
+}
+
+}  // namespace
+
+Status runShell(ShellOptions options) {
+  g_set_prgname(options.programName.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return Error("shell: cannot open the display");
+
+  auto run = std::make_unique<ShellRun>();
+  run->options = std::move(options);
+  ShellOptions& opts = run->options;
+  run->pageOrigin = opts.scheme + "://" + opts.host;
+  auto mainThread = std::make_shared<GtkMainThread>();
+
+  WebKitWebContext* webContext = webkit_web_context_get_default();
+  registerPageScheme(webContext, opts.scheme, opts.pageHandler, mainThread);
+  if (opts.allowAutomation) {
+    webkit_web_context_set_automation_allowed(webContext, TRUE);
+    g_signal_connect(webContext, "automation-started", G_CALLBACK(onAutomationStarted), run.get());
+  }
+
+  run->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(run->window);
+  gtk_window_set_title(window, opts.title.c_str());
+  gtk_window_set_default_size(window, opts.width, opts.height);
+  gtk_window_set_decorated(window, FALSE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  setWindowIcon(window, opts.iconPng);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  run->view = createWebView(*run, webContext, content);
+  GdkRGBA background{opts.background.red / 255.0, opts.background.green / 255.0, opts.background.blue / 255.0,
+                     opts.background.alpha / 255.0};
+  webkit_web_view_set_background_color(run->view, &background);
+  gtk_container_add(GTK_CONTAINER(run->window), GTK_WIDGET(run->view));
+
+  run->context = std::make_unique<GtkShellContext>(run->window, run->view, mainThread);
+
+  // Start-up runs before the page can call in; calls that arrive while it
+  // runs wait for it on their own workers.
+  auto started = std::make_shared<std::promise<void>>();
+  CallRouter router(std::move(opts.methods), mainThread, started->get_future().share());
+  ScriptBridge bridge(content, router, *run->context, run->view, run->pageOrigin, opts.onFirstCall);
+
+  g_signal_connect(run->view, "decide-policy", G_CALLBACK(onDecidePolicy), run.get());
+  g_signal_connect(run->view, "load-changed", G_CALLBACK(onLoadChanged), run.get());
+  g_signal_connect(run->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(run->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
+                     gtk_widget_destroy(GTK_WIDGET(window));
+                   }), run->window);
+
+  gtk_widget_show_all(run->window);
+  webkit_web_view_load_uri(run->view, (run->pageOrigin + "/index.html").c_str());
+  // Start-up may wait on slow helpers (the credential store), so it runs on a
+  // task of its own while the window paints and the page loads.
+  std::thread([shell = run.get(), started, mainThread] {
+    if (shell->options.onStartup) shell->options.onStartup(*shell->context);
+    started->set_value();
+    mainThread->post([shell] {
+      shell->startupDone = true;
+      if (shell->pageReadyPending && shell->options.onPageReady) shell->options.onPageReady(*shell->context);
+      shell->pageReadyPending = false;
+    });
+  }).detach();
+
+  gtk_main();
+
+  if (opts.onShutdown) opts.onShutdown(*run->context);
+  run->context->detach();
+  g_object_unref(content);
+  // The run state is kept: scheme and bridge callbacks may still hold it
+  // while detached workers end with the process.
+  run.release();
+  return okStatus();
+}
+
+}  // namespace talvo::shell

@@ -1,0 +1,47 @@
+// The desktop shell: one frameless GTK window hosting a WebKit view that shows
+// the page from the embedded files, with the application's methods bound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/result.h"
+#include "shell/binding.h"
+#include "shell/http.h"
+#include "shell/shell_context.h"
+
+namespace talvo::shell {
+
+struct Rgba {
+  std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+};
+
+struct ShellOptions {
+  std::string title;
+  int width = 800;
+  int height = 600;
+  Rgba background;
+  std::string iconPng;      // PNG bytes of the window icon
+  std::string programName;  // given to GTK before it starts, to match the window to the program
+  std::string scheme = "talvo-app";
+  std::string host = "launcher";  // the page is scheme://host/index.html
+  HttpHandler pageHandler;        // answers every request of the page's origin
+  MethodTable methods;
+  bool allowAutomation = false;  // WebDriver may drive the window (development builds only)
+  // Hooks. Start-up runs on a task of its own as the window opens; page calls
+  // and the page-ready hook wait until it ended. Page-ready (after every
+  // completed page load) and shutdown (after the window closed for good) run
+  // on the GTK main thread.
+  std::function<void(ShellContext&)> onStartup;
+  std::function<void(ShellContext&)> onPageReady;
+  std::function<void(ShellContext&)> onShutdown;
+  // Called (main thread) for the first page call into native code.
+  std::function<void(const std::string& method)> onFirstCall;
+};
+
+// Runs the window until it closes. Fails when the shell can't start (no
+// display, no web view); then no hook has run.
+Status runShell(ShellOptions options);
+
+}  // namespace talvo::shell
