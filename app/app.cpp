@@ -1,0 +1,56 @@
+#include "app/app.h"
+
+#include "app/launcher_log.h"
+#include "app/version.h"
+#include "shell/process_context.h"
+
+namespace talvo {
+
+App::App(ConfigStore& config, GameState& game) : config_(config), game_(game) {}
+
+std::string App::RequestClose() {
+  bool hide = game_.running.load() || config_.current().CloseAction == "tray";
+  if (!hide) return "quit";
+  if (auto* ctx = context()) ctx->hideWindow();
+  return "hidden";
+}
+
+void App::ShowWindow() {
+  if (auto* ctx = context()) ctx->showWindow();
+}
+
+void App::SetLastTab(std::string tab) {
+  if (tab.empty()) return;
+  bool changed = false;
+  config_.update([&](LauncherConfig& config) {
+    if (config.LastTab != tab) {
+      config.LastTab = tab;
+      changed = true;
+    }
+  });
+  // Saving runs the credential-store helper, so only a real change is saved.
+  if (changed) config_.saveCurrent();
+}
+
+std::string App::LastTab() { return config_.current().LastTab; }
+
+std::string App::Version() { return kLauncherVersion; }
+
+void App::startup(shell::ShellContext& context) {
+  ctx_.store(&context);
+  shell::setProcessContext(&context);
+  config_.loadConfig();
+  config_.ensureInstallUUID();
+}
+
+void App::shutdown(shell::ShellContext&) {
+  std::function<void()> cancel;
+  {
+    std::lock_guard lock(appIconMu_);
+    cancel = std::move(appIconCancel_);
+  }
+  if (cancel) cancel();
+  config_.saveCurrent();
+}
+
+}  // namespace talvo

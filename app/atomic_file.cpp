@@ -1,0 +1,92 @@
+#include "app/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace talvo {
+namespace {
+
+std::string errnoText() { return std::strerror(errno); }
+
+// Removes the temporary name on every way out but a successful rename. After
+// the rename the name is free again and may already belong to another
+// writer's temporary file, so it must not be unlinked then.
+class TempName {
+ public:
+  explicit TempName(std::string path) : path_(std::move(path)) {}
+  TempName(const TempName&) = delete;
+  TempName& operator=(const TempName&) = delete;
+  ~TempName() {
+    if (!renamed_) ::unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  void markRenamed() { renamed_ = true; }
+
+ private:
+  std::string path_;
+  bool renamed_ = false;
+};
+
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the outcome: close can be the first call to see a
+  // deferred write error.
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+Status writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error(errnoText());
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return okStatus();
+}
+
+}  // namespace
+
+Status writeLauncherFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string pattern = (dir / ".talvo-save-XXXXXX").string();
+  // mkostemp creates the file exclusively with mode 0600.
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return Error("create temporary file in " + dir.string() + ": " + errnoText());
+  TempName temp(pattern);
+  OpenFile file(fd);
+
+  if (Status written = writeAll(file.get(), bytes); !written) {
+    return written.error().wrap("write " + temp.path());
+  }
+  if (::fsync(file.get()) != 0) return Error("sync " + temp.path() + ": " + errnoText());
+  if (!file.close()) return Error("close " + temp.path() + ": " + errnoText());
+  if (std::rename(temp.path().c_str(), path.c_str()) != 0) {
+    return Error("rename " + temp.path() + " to " + path.string() + ": " + errnoText());
+  }
+  temp.markRenamed();
+  return okStatus();
+}
+
+}  // namespace talvo

@@ -1,0 +1,59 @@
+// talvo-launcher: the desktop launcher's window program.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/launcher.h"
+#include "app/launcher_log.h"
+#include "build_settings.h"
+#include "desktop/app_icon_season.h"
+#include "frontend/frontend_files.h"
+#include "shell/gtk/window_shell.h"
+
+namespace {
+
+// WebKitWebDriver starts the program with its inspector server address in the
+// environment; only then, and only in development builds, may it drive us.
+bool automationRequested() {
+  return talvo::build::kDevelopmentBuild && std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+}
+
+}  // namespace
+
+int main(int, char**) {
+  // Process-lifetime object: tasks of bound calls may still run at exit.
+  auto* launcher = new talvo::Launcher();
+  talvo::App& app = launcher->app;
+
+  std::string season = talvo::currentAppIconSeason();
+  auto icon = talvo::frontendFiles().read("assets/icons/" + season + ".png");
+  if (!icon) {
+    std::fprintf(stderr, "bundled Talvo icon missing: %s.%s\n", season.c_str(), "png");
+    std::abort();
+  }
+
+  talvo::shell::ShellOptions options;
+  options.title = "Talvo Launcher";
+  options.width = 1024;
+  options.height = 700;
+  options.background = {15, 16, 18, 255};
+  options.iconPng = std::move(*icon);
+  options.programName = "talvo";
+  options.pageHandler = talvo::launcherPageHandler();
+  options.methods = app.boundMethods();
+  options.allowAutomation = automationRequested();
+  options.onStartup = [&app](talvo::shell::ShellContext& ctx) { app.startup(ctx); };
+  options.onShutdown = [&app](talvo::shell::ShellContext& ctx) { app.shutdown(ctx); };
+  if (talvo::build::kDevelopmentBuild) {
+    options.onFirstCall = [](const std::string& method) { talvo::logLine("shell: first page call " + method); };
+  }
+
+  talvo::Status status = talvo::shell::runShell(std::move(options));
+  if (!status.ok()) {
+    std::fprintf(stderr, "talvo-launcher: %s\n", status.message().c_str());
+    return 1;
+  }
+  std::fflush(nullptr);
+  // Detached tasks (a watched game, a pending request) end with the process.
+  std::_Exit(0);
+}

@@ -1,0 +1,13 @@
+#include "app/map_isolation.h"
+#include "app/launcher.h"
+#include "build_settings.h"
+#include "frontend/frontend_files.h"
+#include "shell/page_handler.h"
+
+namespace talvo {
+
+shell::HttpHandler launcherPageHandler() {
+  return shell::makePageHandler(frontendFiles(), nullptr, launcherMapIsolation(build::kWebOrigin));
+}
+
+}  // namespace talvo

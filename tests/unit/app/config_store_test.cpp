@@ -1,0 +1,359 @@
+#include "app/config_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "app/launcher_log.h"
+#include "base/json.h"
+#include "tests/unit/app/fake_token_store.h"
+#include "tests/unit/app/temp_home.h"
+
+namespace talvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeTokenStore;
+using testing::readFile;
+using testing::TempHome;
+using testing::writeFile;
+
+const std::string kToken(40, 't');
+const std::string kOtherToken(48, 'o');
+const std::string kSpotifyPair = R"({"access_token":"acc","refresh_token":"ref"})";
+
+struct Fixture {
+  TempHome home;
+  FakeTokenStore tokenItem;
+  FakeTokenStore spotifyItem;
+  ConfigStore store{tokenItem, spotifyItem};
+
+  void writeConfig(const Json& file) { writeFile(configPath(), file.dump()); }
+  Json fileJson() const { return Json::parse(readFile(configPath()).value()); }
+  std::string log() const { return readFile(logPath()).value_or(""); }
+};
+
+TEST(ConfigStoreLoad, NoFileGivesDefaultsWithStoredSecretsAndWritesNothing) {
+  Fixture f;
+  f.tokenItem.stored = kToken;
+  f.spotifyItem.stored = kSpotifyPair;
+
+  LauncherConfig got = f.store.loadConfig();
+
+  LauncherConfig want;
+  want.Token = kToken;
+  want.SpotifyAccessToken = "acc";
+  want.SpotifyRefreshToken = "ref";
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(f.store.current(), want);
+  EXPECT_FALSE(fs::exists(configPath()));
+  EXPECT_EQ(f.tokenItem.calls, std::vector<std::string>{"load"});
+  EXPECT_EQ(f.spotifyItem.calls, std::vector<std::string>{"load"});
+}
+
+TEST(ConfigStoreLoad, FirstRunWritesFileWithNewInstallUUIDOnce) {
+  Fixture f;
+  f.store.loadConfig();
+  std::string uuid = f.store.ensureInstallUUID();
+  EXPECT_EQ(uuid.size(), 36u);
+  EXPECT_EQ(f.fileJson()["install_uuid"], uuid);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(configPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat(f.home.root().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+
+  size_t calls = f.tokenItem.calls.size();
+  EXPECT_EQ(f.store.ensureInstallUUID(), uuid);
+  EXPECT_EQ(f.tokenItem.calls.size(), calls) << "a second call must not save again";
+}
+
+TEST(ConfigStoreLoad, DamagedFileKeepsDefaultsAndIsReplacedAtNextSave) {
+  Fixture f;
+  writeFile(configPath(), "{\"username\": \"ada\", garbage");
+  f.tokenItem.stored = kToken;
+  LauncherConfig got = f.store.loadConfig();
+  LauncherConfig want;
+  want.Token = kToken;
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(readFile(configPath()), "{\"username\": \"ada\", garbage") << "load alone must not rewrite";
+
+  f.store.ensureInstallUUID();
+  EXPECT_FALSE(f.fileJson()["install_uuid"].get<std::string>().empty());
+}
+
+TEST(ConfigStoreLoad, WrongTypedKeyKeepsItsDefaultOnly) {
+  Fixture f;
+  f.writeConfig({{"heap_min_mb", "big"}, {"heap_max_mb", 3072}, {"username", "ada"}});
+  LauncherConfig got = f.store.loadConfig();
+  EXPECT_EQ(got.HeapMinMB, 0);
+  EXPECT_EQ(got.HeapMin(), 1024);
+  EXPECT_EQ(got.HeapMaxMB, 3072);
+  EXPECT_EQ(got.Username, "ada");
+}
+
+TEST(ConfigStoreLoad, RememberMeOffDeletesCredentialAndSaveBlanksUsername) {
+  Fixture f;
+  f.tokenItem.stored = kToken;
+  f.writeConfig({{"remember_me", false}, {"username", "ada"}});
+
+  LauncherConfig got = f.store.loadConfig();
+
+  EXPECT_EQ(got.Token, "");
+  EXPECT_EQ(got.Username, "ada");
+  EXPECT_FALSE(f.tokenItem.stored.has_value());
+  EXPECT_EQ(f.tokenItem.calls, std::vector<std::string>{"delete"});
+
+  f.store.saveCurrent();
+  EXPECT_EQ(f.fileJson()["username"], "");
+  EXPECT_EQ(f.fileJson()["remember_me"], false);
+  EXPECT_EQ(f.store.current().Username, "ada") << "only the written copy is blanked";
+}
+
+TEST(ConfigStoreLoad, TokenInFileMovesToCredentialStoreAndLeavesFile) {
+  Fixture f;
+  f.tokenItem.stored = kOtherToken;
+  f.spotifyItem.stored = kSpotifyPair;
+  f.writeConfig({{"token", kToken}, {"remember_me", true}, {"username", "ada"}});
+
+  LauncherConfig got = f.store.loadConfig();
+
+  EXPECT_EQ(got.Token, kToken);
+  EXPECT_EQ(f.tokenItem.stored, kToken);
+  Json file = f.fileJson();
+  EXPECT_FALSE(file.contains("token"));
+  EXPECT_EQ(file["username"], "ada");
+  EXPECT_EQ(readFile(configPath())->find(kToken), std::string::npos);
+  // The rewrite must not wipe the Spotify item, which only the store held.
+  EXPECT_EQ(f.spotifyItem.stored, kSpotifyPair);
+  EXPECT_EQ(got.SpotifyRefreshToken, "ref");
+  EXPECT_EQ(f.log(), "");
+}
+
+TEST(ConfigStoreLoad, FailedTokenMigrationIsLoggedAndFileStillLosesToken) {
+  Fixture f;
+  f.tokenItem.failSave = "keyring locked";
+  f.writeConfig({{"token", kToken}});
+
+  LauncherConfig got = f.store.loadConfig();
+
+  EXPECT_EQ(got.Token, kToken) << "the token still serves this run";
+  EXPECT_NE(f.log().find(" secure launcher authorization migration unavailable: keyring locked\n"), std::string::npos)
+      << f.log();
+  EXPECT_FALSE(f.fileJson().contains("token"));
+}
+
+TEST(ConfigStoreLoad, TokenInFileWithRememberMeOffIsDiscarded) {
+  Fixture f;
+  f.writeConfig({{"token", kToken}, {"remember_me", false}});
+  LauncherConfig got = f.store.loadConfig();
+  EXPECT_EQ(got.Token, "");
+  EXPECT_FALSE(f.tokenItem.stored.has_value());
+  EXPECT_EQ(readFile(configPath())->find(kToken), std::string::npos);
+}
+
+TEST(ConfigStoreLoad, SpotifyTokensInFileMoveToTheirOwnItem) {
+  Fixture f;
+  f.tokenItem.stored = kToken;
+  f.writeConfig(
+      {{"spotify_refresh_token", "old-refresh"}, {"spotify_expires_at", 1234}, {"spotify_display_name", "Ada"}});
+
+  LauncherConfig got = f.store.loadConfig();
+
+  EXPECT_EQ(got.SpotifyRefreshToken, "old-refresh");
+  EXPECT_EQ(got.SpotifyAccessToken, "");
+  ASSERT_TRUE(f.spotifyItem.stored.has_value());
+  Json secret = Json::parse(*f.spotifyItem.stored);
+  EXPECT_EQ(secret, (Json{{"access_token", ""}, {"refresh_token", "old-refresh"}}));
+  Json file = f.fileJson();
+  EXPECT_FALSE(file.contains("spotify_refresh_token"));
+  EXPECT_FALSE(file.contains("spotify_access_token"));
+  EXPECT_EQ(file["spotify_expires_at"], 1234);
+  EXPECT_EQ(file["spotify_display_name"], "Ada");
+  EXPECT_EQ(f.tokenItem.stored, kToken) << "the sign-in item is untouched";
+  EXPECT_EQ(got.Token, kToken);
+}
+
+TEST(ConfigStoreLoad, CredentialLoadFailuresGiveEmptySecretsSilently) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> spotifyStored;
+    bool failLoads;
+  };
+  const Case cases[] = {
+      {"load fails", kSpotifyPair, true},
+      {"spotify secret not JSON", std::string("acc ref"), false},
+      {"spotify secret wrong shape", std::string(R"({"access_token":1})"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.writeConfig({{"username", "ada"}});
+    f.spotifyItem.stored = c.spotifyStored;
+    if (c.failLoads) f.tokenItem.failLoad = f.spotifyItem.failLoad = "no bus";
+    LauncherConfig got = f.store.loadConfig();
+    EXPECT_EQ(got.Token, "");
+    EXPECT_EQ(got.SpotifyAccessToken, "");
+    EXPECT_EQ(got.SpotifyRefreshToken, "");
+    EXPECT_EQ(got.Username, "ada");
+    EXPECT_EQ(f.log(), "");
+  }
+}
+
+TEST(ConfigStoreLoad, LegacyFlagsOffAndShortcutsOffSurviveARestart) {
+  Fixture f;
+  f.writeConfig({{"animations_set", true}, {"keyboard_shortcuts_set", true}});
+  LauncherConfig got = f.store.loadConfig();
+  EXPECT_FALSE(got.Animations);
+  EXPECT_FALSE(got.KeyboardShortcuts);
+
+  f.store.update([](LauncherConfig& c) { c.Animations = true; });
+  f.store.saveCurrent();
+  EXPECT_EQ(f.fileJson()["keyboard_shortcuts"], false);
+
+  FakeTokenStore tokenItem, spotifyItem;
+  ConfigStore restarted(tokenItem, spotifyItem);
+  LauncherConfig again = restarted.loadConfig();
+  EXPECT_FALSE(again.KeyboardShortcuts);
+  EXPECT_TRUE(again.Animations);
+}
+
+TEST(ConfigStoreSave, CredentialItemsFollowRememberMeTokenAndSpotifyPair) {
+  struct Case {
+    const char* name;
+    bool rememberMe;
+    std::string token, access, refresh;
+    std::vector<std::string> tokenCalls, spotifyCalls;
+  };
+  const std::string pairSave = "save:" + std::string(R"({"access_token":"a","refresh_token":"r"})");
+  const std::vector<Case> cases = {
+      {"signed in, remembered", true, kToken, "a", "r", {"save:" + kToken}, {pairSave}},
+      {"signed out", true, "", "", "", {"delete"}, {"delete"}},
+      {"not remembered", false, kToken, "a", "r", {"delete"}, {pairSave}},
+      {"only refresh token",
+       true,
+       "",
+       "",
+       "r",
+       {"delete"},
+       {"save:" + std::string(R"({"access_token":"","refresh_token":"r"})")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    LauncherConfig config;
+    config.RememberMe = c.rememberMe;
+    config.Token = c.token;
+    config.SpotifyAccessToken = c.access;
+    config.SpotifyRefreshToken = c.refresh;
+    f.store.saveConfig(config);
+    EXPECT_EQ(f.tokenItem.calls, c.tokenCalls);
+    EXPECT_EQ(f.spotifyItem.calls, c.spotifyCalls);
+    std::string file = readFile(configPath()).value();
+    EXPECT_EQ(file.find(kToken), std::string::npos);
+    EXPECT_EQ(file.find("access_token"), std::string::npos);
+    EXPECT_EQ(f.log(), "");
+  }
+}
+
+TEST(ConfigStoreSave, FailuresAreLoggedWithTheirOwnTexts) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> breakIt;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"token store", [](Fixture& f) { f.tokenItem.failSave = "keyring locked"; },
+       "secure launcher authorization save unavailable: keyring locked"},
+      {"spotify store", [](Fixture& f) { f.spotifyItem.failSave = "no bus"; },
+       "secure Spotify authorization save unavailable: no bus"},
+      {"file write", [](Fixture&) { fs::create_directories(configPath() / "occupied"); },
+       "launcher configuration save failed: write launcher configuration: rename "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.breakIt(f);
+    LauncherConfig config;
+    config.Token = kToken;
+    config.SpotifyAccessToken = "a";
+    f.store.saveConfig(config);
+    EXPECT_NE(f.log().find(c.logged), std::string::npos) << f.log();
+  }
+  // Credential failures are not file failures: the file is still written.
+  Fixture f;
+  f.tokenItem.failSave = "keyring locked";
+  f.store.saveConfig(LauncherConfig{});
+  EXPECT_TRUE(fs::exists(configPath()));
+}
+
+TEST(WriteLauncherConfig, ReportsDirectoryAndWriteFailures) {
+  TempHome home;
+  ::setenv("HOME", (home.dir() / "missing" / "deeper").c_str(), 1);
+  Status status = writeLauncherConfig(LauncherConfig{});
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.message(), "create launcher configuration directory: No such file or directory");
+
+  ::setenv("HOME", home.dir().c_str(), 1);
+  fs::create_directories(configPath());
+  status = writeLauncherConfig(LauncherConfig{});
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.message().rfind("write launcher configuration: rename ", 0), 0u) << status.message();
+}
+
+TEST(WriteLauncherConfig, BlanksUsernameOnlyInTheFileWhenNotRemembered) {
+  TempHome home;
+  LauncherConfig config;
+  config.Username = "ada";
+  config.RememberMe = false;
+  ASSERT_TRUE(writeLauncherConfig(config).ok());
+  EXPECT_EQ(Json::parse(readFile(configPath()).value())["username"], "");
+  config.RememberMe = true;
+  ASSERT_TRUE(writeLauncherConfig(config).ok());
+  EXPECT_EQ(Json::parse(readFile(configPath()).value())["username"], "ada");
+}
+
+// Concurrent changes each followed by a save: every written file is one
+// consistent record and the last save leaves the final state on disk.
+TEST(ConfigStoreSave, ConcurrentChangesAndSavesWriteConsistentCopies) {
+  Fixture f;
+  f.store.loadConfig();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&f, t] {
+      for (int i = 0; i < 20; ++i) {
+        std::string mark = std::to_string(t) + "-" + std::to_string(i);
+        f.store.update([&](LauncherConfig& c) {
+          c.LastTab = "tab-" + mark;
+          c.DeviceHash = "hash-" + mark;
+        });
+        f.store.saveCurrent();
+        Json file = Json::parse(readFile(configPath()).value());
+        std::string tab = file["last_tab"], hash = file["device_hash"];
+        EXPECT_EQ(tab.substr(4), hash.substr(5));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  LauncherConfig final = f.store.current();
+  Json file = f.fileJson();
+  EXPECT_EQ(file["last_tab"], final.LastTab);
+  EXPECT_EQ(file["device_hash"], final.DeviceHash);
+}
+
+TEST(UpdateAttempts, ResetDeletesTheLeftoverFileAndIgnoresAbsence) {
+  TempHome home;
+  EXPECT_EQ(updateAttemptsPath(), home.root() / "launcher-next-update-attempts.json");
+  writeFile(updateAttemptsPath(), "{}");
+  resetUpdateAttempts();
+  EXPECT_FALSE(fs::exists(updateAttemptsPath()));
+  resetUpdateAttempts();
+  EXPECT_EQ(configPath(), home.root() / "config.json");
+}
+
+}  // namespace
+}  // namespace talvo
