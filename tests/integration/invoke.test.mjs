@@ -1,0 +1,68 @@
+// talvo-invoke: the fixed command-line interface every integration test uses.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { describe, it } from 'node:test';
+
+import { invoke, makeHome } from '../support/launcher-tools.mjs';
+
+describe('talvo-invoke', () => {
+  it('calls methods in order and prints one JSON line per result', async (t) => {
+    const home = await makeHome(t);
+    const { code, lines } = await invoke(home, ['Version', 'SetLastTab', '["news"]', 'LastTab', 'RequestClose']);
+    assert.equal(code, 0);
+    assert.deepEqual(lines, [
+      { method: 'Version', result: '3.10' },
+      { method: 'SetLastTab', result: null },
+      { method: 'LastTab', result: 'news' },
+      { method: 'RequestClose', result: 'quit' },
+    ]);
+  });
+
+  it('keeps state in the install root under HOME between runs', async (t) => {
+    const home = await makeHome(t);
+    await invoke(home, ['SetLastTab', '["settings"]']);
+    const { lines } = await invoke(home, ['LastTab']);
+    assert.deepEqual(lines, [{ method: 'LastTab', result: 'settings' }]);
+    const config = JSON.parse(await readFile(path.join(home, 'Talvo', 'config.json'), 'utf8'));
+    assert.equal(config.last_tab, 'settings');
+    assert.match(config.install_uuid, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  });
+
+  it('reports unknown methods and bad arguments as error lines and goes on', async (t) => {
+    const home = await makeHome(t);
+    const { code, lines } = await invoke(home, [
+      'NoSuchMethod', 'SetLastTab', '[5]', 'SetLastTab', '["a","b"]', 'SetLastTab', 'Version',
+    ]);
+    assert.equal(code, 0);
+    assert.deepEqual(lines, [
+      { method: 'NoSuchMethod', error: 'unknown method NoSuchMethod' },
+      { method: 'SetLastTab', error: 'SetLastTab: argument 1: expected a string, got an integer' },
+      { method: 'SetLastTab', error: 'SetLastTab: expected 1 argument, got 2' },
+      { method: 'SetLastTab', error: 'SetLastTab: expected 1 argument, got 0' },
+      { method: 'Version', result: '3.10' },
+    ]);
+  });
+
+  it('accepts --wait anywhere on the line and stays that long', async (t) => {
+    const home = await makeHome(t);
+    for (const args of [['--wait', '0.6', 'Version'], ['Version', '--wait', '0.6'], ['Version', '[]', '--wait', '0.6']]) {
+      const started = Date.now();
+      const { code, lines } = await invoke(home, args);
+      assert.equal(code, 0, args.join(' '));
+      assert.deepEqual(lines, [{ method: 'Version', result: '3.10' }], args.join(' '));
+      assert.ok(Date.now() - started >= 600, `${args.join(' ')} returned before the wait ended`);
+    }
+  });
+
+  it('refuses a malformed command line with a usage message', async (t) => {
+    const home = await makeHome(t);
+    for (const args of [[], ['[1]', 'Version'], ['Version', '[1'], ['Version', '{"a":1}'], ['Version', '--wait'],
+      ['Version', '--wait', 'soon'], ['--verbose', 'Version']]) {
+      const { code, lines, stderr } = await invoke(home, args);
+      assert.equal(code, 2, args.join(' '));
+      assert.deepEqual(lines, [], args.join(' '));
+      assert.match(stderr, /usage: talvo-invoke METHOD/, args.join(' '));
+    }
+  });
+});

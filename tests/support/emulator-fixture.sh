@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Starts or stops the services emulator that the development build reaches
+# (its port comes from the build's connect-to setting), for the tests that
+# talk to it.
+#
+#   tests/support/emulator-fixture.sh start|stop STATE_DIR PORT
+set -euo pipefail
+action=${1:?start or stop} state=${2:?state directory} port=${3:?port}
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+pidfile=$state/emulator.pid
+log=$state/emulator.log
+
+stop() {
+  if [[ -f $pidfile ]]; then
+    kill "$(cat "$pidfile")" 2>/dev/null || true
+    rm -f "$pidfile"
+  fi
+}
+
+case $action in
+  start)
+    mkdir -p "$state"
+    stop
+    node "$repo/tools/emulator/server.mjs" --port "$port" --state-dir "$state" >"$log" 2>&1 &
+    echo $! >"$pidfile"
+    for _ in $(seq 1 200); do
+      if grep -q "emulator: listening on" "$log"; then exit 0; fi
+      if ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    echo "the services emulator did not start on port $port:" >&2
+    cat "$log" >&2
+    stop
+    exit 1
+    ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|stop STATE_DIR PORT" >&2; exit 2 ;;
+esac

@@ -1,0 +1,90 @@
+#include "shell/call_router.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "shell/headless.h"
+
+namespace talvo::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Worker {
+  std::thread::id ranOn;
+  std::string Where() {
+    ranOn = std::this_thread::get_id();
+    return "done";
+  }
+  std::string Slow(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return std::to_string(ms);
+  }
+};
+
+class CallRouterTest : public ::testing::Test {
+ protected:
+  Worker worker;
+  MethodBinder<Worker> bind{worker};
+  std::shared_ptr<HeadlessMainLoop> loop = std::make_shared<HeadlessMainLoop>();
+
+  void runUntil(const std::function<bool()>& done) { loop->runUntil(done, std::chrono::steady_clock::now() + 5s); }
+};
+
+TEST_F(CallRouterTest, RunsTheMethodOnAWorkerAndAnswersOnTheMainThread) {
+  CallRouter router({bind("Where", &Worker::Where)}, loop);
+  std::thread::id answeredOn;
+  std::optional<Result<Json>> outcome;
+  router.call("Where", Json::array(), [&](Result<Json> result) {
+    answeredOn = std::this_thread::get_id();
+    outcome = std::move(result);
+  });
+  runUntil([&] { return outcome.has_value(); });
+  ASSERT_TRUE(outcome && outcome->ok());
+  EXPECT_EQ(outcome->value(), "done");
+  EXPECT_EQ(answeredOn, std::this_thread::get_id());
+  EXPECT_NE(worker.ranOn, std::this_thread::get_id());
+}
+
+TEST_F(CallRouterTest, UnknownMethodsAndBadArgumentsSettleExactlyOnce) {
+  CallRouter router({bind("Slow", &Worker::Slow)}, loop);
+  std::vector<std::string> answers;
+  router.call("Missing", Json::array(), [&](Result<Json> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
+  router.call("Slow", Json::array({"x"}), [&](Result<Json> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
+  runUntil([&] { return answers.size() == 2; });
+  loop->runUntil([] { return false; }, std::chrono::steady_clock::now() + 100ms);  // nothing more may arrive
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], "unknown method Missing");
+  EXPECT_EQ(answers[1], "Slow: argument 1: expected an integer, got a string");
+}
+
+TEST_F(CallRouterTest, CallsRunConcurrently) {
+  CallRouter router({bind("Slow", &Worker::Slow)}, loop);
+  std::vector<std::string> order;
+  router.call("Slow", Json::array({400}), [&](Result<Json> r) { order.push_back(r->get<std::string>()); });
+  router.call("Slow", Json::array({10}), [&](Result<Json> r) { order.push_back(r->get<std::string>()); });
+  runUntil([&] { return order.size() == 2; });
+  EXPECT_EQ(order, (std::vector<std::string>{"10", "400"}));
+}
+
+TEST_F(CallRouterTest, CallsWaitForTheGate) {
+  std::promise<void> gate;
+  CallRouter router({bind("Where", &Worker::Where)}, loop, gate.get_future().share());
+  std::optional<Result<Json>> outcome;
+  router.call("Where", Json::array(), [&](Result<Json> r) { outcome = std::move(r); });
+  loop->runUntil([&] { return outcome.has_value(); }, std::chrono::steady_clock::now() + 150ms);
+  EXPECT_FALSE(outcome.has_value());
+  gate.set_value();
+  runUntil([&] { return outcome.has_value(); });
+  EXPECT_TRUE(outcome.has_value());
+}
+
+TEST_F(CallRouterTest, ListsTheBoundNames) {
+  CallRouter router({bind("Where", &Worker::Where), bind("Slow", &Worker::Slow)}, loop);
+  EXPECT_EQ(router.methodNames(), (std::vector<std::string>{"Where", "Slow"}));
+}
+
+}  // namespace
+}  // namespace talvo::shell

@@ -1,0 +1,66 @@
+// talvo-invoke: the launcher's native side without a window. Builds App, runs
+// the start-up hook, calls the bound methods named on the command line in
+// order and prints each result and each event as one JSON line.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+
+#include "app/launcher.h"
+#include "shell/call_router.h"
+#include "shell/headless.h"
+#include "tools/invoke/invocation.h"
+
+namespace {
+
+std::mutex gOutputMutex;
+
+void printLine(const talvo::OrderedJson& line) {
+  std::lock_guard lock(gOutputMutex);
+  std::cout << line.dump(-1, ' ', false, talvo::Json::error_handler_t::replace) << '\n' << std::flush;
+}
+
+constexpr const char kUsage[] = "usage: talvo-invoke METHOD [ARGS] [METHOD [ARGS]]... [--wait SECONDS]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  auto invocation = talvo::tools::parseInvocation(words);
+  if (!invocation.ok()) {
+    std::cerr << "talvo-invoke: " << invocation.message() << '\n' << kUsage;
+    return 2;
+  }
+
+  auto* launcher = new talvo::Launcher();  // process lifetime, as in the window program
+  auto loop = std::make_shared<talvo::shell::HeadlessMainLoop>();
+  talvo::shell::HeadlessContext context([](const std::string& event, const talvo::Json& payload) {
+    talvo::OrderedJson line;
+    line["event"] = event;
+    line["payload"] = talvo::OrderedJson::parse(payload.dump());
+    printLine(line);
+  });
+  launcher->app.startup(context);
+  talvo::shell::CallRouter router(launcher->app.boundMethods(), loop);
+
+  for (const auto& call : invocation->calls) {
+    std::optional<talvo::Result<talvo::Json>> outcome;
+    router.call(call.method, call.args, [&outcome](talvo::Result<talvo::Json> result) { outcome = std::move(result); });
+    loop->runUntil([&] { return outcome.has_value(); }, std::chrono::steady_clock::time_point::max());
+    talvo::OrderedJson line;
+    line["method"] = call.method;
+    if (outcome->ok()) line["result"] = talvo::OrderedJson::parse(outcome->value().dump());
+    else line["error"] = outcome->message();
+    printLine(line);
+  }
+  if (invocation->waitSeconds > 0) {
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(invocation->waitSeconds));
+    loop->runUntil([] { return false; }, until);
+  }
+  launcher->app.shutdown(context);
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
