@@ -1,0 +1,82 @@
+// Writes an answer record to the HTTP response, either plainly or the way a queued
+// fault says: late and in pieces ("slow"), cut off by a dropped socket ("drop"), or
+// with a Content-Length the body never reaches before the connection ends ("truncate").
+
+import { setTimeout as sleep } from 'node:timers/promises';
+
+function headersOf(reply, contentLength) {
+  return { ...reply.headers, 'content-length': String(contentLength) };
+}
+
+function gone(res) {
+  return res.destroyed || res.socket === null || res.socket.destroyed;
+}
+
+// Resolves once `data` has been handed to the socket; writing nothing resolves at once.
+function writeChunk(res, data) {
+  return new Promise((resolve) => {
+    if (data.length === 0) {
+      resolve();
+      return;
+    }
+    res.write(data, () => resolve());
+  });
+}
+
+// Half of the body, so a cut answer always delivers less than it declares.
+function firstHalf(body) {
+  return body.subarray(0, Math.floor(body.length / 2));
+}
+
+// How long a cut connection stays open after its last bytes, so the client reads
+// the headers and partial body before the connection ends.
+const SETTLE_MS = 20;
+
+export async function deliver(res, reply, delivery = { kind: 'normal' }) {
+  switch (delivery.kind) {
+    case 'normal':
+      res.writeHead(reply.status, headersOf(reply, reply.body.length));
+      res.end(reply.body);
+      return;
+
+    case 'slow': {
+      if (delivery.delayMs > 0) await sleep(delivery.delayMs);
+      if (gone(res)) return;
+      res.writeHead(reply.status, headersOf(reply, reply.body.length));
+      res.flushHeaders();
+      const size = Math.ceil(reply.body.length / delivery.chunks);
+      for (let i = 0; i < delivery.chunks; i += 1) {
+        if (delivery.chunkDelayMs > 0) await sleep(delivery.chunkDelayMs);
+        if (gone(res)) return;
+        await writeChunk(res, reply.body.subarray(i * size, (i + 1) * size));
+      }
+      res.end();
+      return;
+    }
+
+    case 'drop':
+      if (delivery.at === 'before-headers') {
+        res.socket?.destroy();
+        return;
+      }
+      res.writeHead(reply.status, headersOf(reply, reply.body.length));
+      res.flushHeaders();
+      await writeChunk(res, firstHalf(reply.body));
+      await sleep(SETTLE_MS);
+      res.socket?.destroy();
+      return;
+
+    case 'truncate':
+      // Declared length is never 0, so even an empty answer comes up short.
+      res.writeHead(reply.status, headersOf(reply, Math.max(reply.body.length, 1)));
+      res.flushHeaders();
+      await writeChunk(res, firstHalf(reply.body));
+      await sleep(SETTLE_MS);
+      // A clean close (TLS close_notify, then FIN), unlike "drop".
+      res.socket?.end();
+      return;
+
+    default:
+      throw new Error(`unknown delivery ${delivery.kind}`);
+  }
+}
