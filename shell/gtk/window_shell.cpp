@@ -82,11 +82,7 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 
 WebKitWebView* createWebView(ShellRun& run, WebKitWebContext* webContext, WebKitUserContentManager* content) {
   WebKitSettings* settings = webkit_settings_new();
-  // Under automation screenshots need compositing; otherwise the window is
-  // drawn without hardware acceleration.
-  webkit_settings_set_hardware_acceleration_policy(
-      settings, run.options.allowAutomation ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND
-                                            : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, run.options.allowAutomation);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   GObject* object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext, "user-content-manager",

@@ -1,0 +1,96 @@
+// Helpers for tests of the real launcher window: waiting for the launcher
+// log, screenshots of the virtual display, and a WebDriver session that
+// drives the window through WebKitWebDriver.
+import { spawn, execFile } from 'node:child_process';
+import { mkdir, readFile } from 'node:fs/promises';
+import net from 'node:net';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+import { Builder, Capabilities } from 'selenium-webdriver';
+
+import { buildDir, launcherBinary } from './launcher-tools.mjs';
+
+const run = promisify(execFile);
+
+export const artifactsDir = process.env.TALVO_ARTIFACTS_DIR || path.join(buildDir, 'artifacts');
+
+export async function waitFor(check, { timeoutMs = 20000, intervalMs = 50, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, intervalMs));
+  }
+}
+
+export async function readLog(home) {
+  try {
+    return await readFile(path.join(home, 'Talvo', 'launcher.log'), 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+// Saves a screenshot of the whole virtual display and returns the standard
+// deviation of its pixels (0 means a blank, single-colour screen).
+export async function screenshotDisplay(name) {
+  await mkdir(artifactsDir, { recursive: true });
+  const file = path.join(artifactsDir, `${name}.png`);
+  await run('import', ['-window', 'root', file]);
+  return { file, spread: await pixelSpread(file) };
+}
+
+export async function pixelSpread(file) {
+  const { stdout } = await run('convert', [file, '-colorspace', 'Gray', '-format', '%[fx:standard_deviation]', 'info:']);
+  return Number.parseFloat(stdout);
+}
+
+export function startLauncher(home, env = {}) {
+  const child = spawn(launcherBinary, [], { env: { ...process.env, HOME: home, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (chunk) => { output += chunk; });
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  child.output = () => output;
+  return child;
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A WebDriver session on the launcher window. WebKitWebDriver starts the
+// launcher itself with HOME taken from its own environment.
+export async function startWebDriverSession(home) {
+  const port = await freePort();
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, HOME: home },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let driverOutput = '';
+  driverProcess.stdout.on('data', (chunk) => { driverOutput += chunk; });
+  driverProcess.stderr.on('data', (chunk) => { driverOutput += chunk; });
+  await waitFor(() => new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+    socket.on('error', () => resolve(false));
+  }), { what: 'WebKitWebDriver to listen' });
+
+  const capabilities = new Capabilities();
+  // The shell names itself to WebDriver by the program name.
+  capabilities.setBrowserName('talvo');
+  capabilities.set('webkitgtk:browserOptions', { binary: launcherBinary, args: [] });
+  const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+  const stop = async () => {
+    try { await driver.quit(); } catch { /* the window may be gone already */ }
+    driverProcess.kill();
+  };
+  return { driver, stop, driverOutput: () => driverOutput };
+}

@@ -1,0 +1,90 @@
+// The real launcher window under a virtual display: it opens, the page
+// reaches native code, the isolation headers reach the page, and what is
+// drawn is not blank. Screenshots are kept in the build's artifacts folder.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+import { makeHome } from '../support/launcher-tools.mjs';
+import {
+  readLog, screenshotDisplay, startLauncher, startWebDriverSession, waitFor,
+} from '../support/window.mjs';
+
+describe('launcher window', () => {
+  it('opens, connects the page to native code and draws it', async (t) => {
+    const home = await makeHome(t);
+    const launcher = startLauncher(home);
+    t.after(() => launcher.kill('SIGKILL'));
+
+    const log = await waitFor(async () => {
+      const text = await readLog(home);
+      return text.includes('shell: first page call Version') && text;
+    }, { timeoutMs: 30000, what: 'the page\'s first native call in the launcher log' }).catch((error) => {
+      throw new Error(`${error.message}\nlauncher output:\n${launcher.output()}`);
+    });
+    assert.match(log, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) shell: first page call Version$/m);
+
+    // The page paints its connected state shortly after the first call.
+    const shot = await waitFor(async () => {
+      const taken = await screenshotDisplay('window-started');
+      return taken.spread > 0.02 && taken;
+    }, { timeoutMs: 15000, intervalMs: 500, what: 'a screenshot that is not blank' });
+    assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
+  });
+
+  it('serves the page with isolation headers and answers bound calls (WebDriver)', async (t) => {
+    const home = await makeHome(t);
+    const session = await startWebDriverSession(home);
+    t.after(session.stop);
+    const { driver } = session;
+
+    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
+      { what: 'the page to connect to the native side' });
+
+    const headers = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      fetch('/index.html').then((response) => done({
+        status: response.status,
+        type: response.headers.get('content-type'),
+        opener: response.headers.get('cross-origin-opener-policy'),
+        embedder: response.headers.get('cross-origin-embedder-policy'),
+        permissions: response.headers.get('permissions-policy'),
+        missing: null,
+      })).catch((error) => done({ error: String(error) }));`);
+    assert.equal(headers.status, 200);
+    assert.equal(headers.type, 'text/html; charset=utf-8');
+    assert.equal(headers.opener, 'same-origin');
+    assert.equal(headers.embedder, 'require-corp');
+    assert.match(headers.permissions, /^cross-origin-isolated=\(self "https:\/\/[^"]+"\)$/);
+
+    const missing = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      fetch('/no-such-file.js').then((r) => done({ status: r.status, opener: r.headers.get('cross-origin-opener-policy') }));`);
+    assert.deepEqual(missing, { status: 404, opener: 'same-origin' });
+
+    const calls = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const app = window.talvo.App;
+      (async () => {
+        const version = await app.Version();
+        await app.SetLastTab('news');
+        const tab = await app.LastTab();
+        const unknown = await window.talvo.invoke('NoSuchMethod').then(() => 'resolved', (e) => e.message);
+        const badArgs = await app.SetLastTab(7).then(() => 'resolved', (e) => e.message);
+        return { version, tab, unknown, badArgs };
+      })().then(done, (error) => done({ error: String(error) }));`);
+    assert.deepEqual(calls, {
+      version: '3.10',
+      tab: 'news',
+      unknown: 'unknown method NoSuchMethod',
+      badArgs: 'SetLastTab: argument 1: expected a string, got an integer',
+    });
+
+    assert.equal(await driver.findElement({ id: 'launcherVersion' }).getText(), 'v3.10');
+    assert.equal(await driver.findElement({ id: 'eventCheck' }).getText(), 'round trip ok');
+
+    // WebDriver's own screenshot command hangs on a view drawn without
+    // acceleration, so the picture is taken of the virtual display.
+    const shot = await screenshotDisplay('window-webdriver');
+    assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
+  });
+});
