@@ -16,8 +16,13 @@ constexpr const char kDispatchEvent[] = "if (window.__talvoDispatch) window.__ta
 
 }  // namespace
 
-GtkShellContext::GtkShellContext(GtkWidget* window, WebKitWebView* view, std::shared_ptr<MainThread> mainThread)
-    : window_(window), view_(view), mainThread_(std::move(mainThread)) {}
+GtkShellContext::GtkShellContext(std::shared_ptr<MainThread> mainThread)
+    : window_(nullptr), view_(nullptr), mainThread_(std::move(mainThread)) {}
+
+void GtkShellContext::attach(GtkWidget* window, WebKitWebView* view) {
+  window_ = window;
+  view_ = view;
+}
 
 void GtkShellContext::detach() {
   window_ = nullptr;

@@ -13,10 +13,13 @@ namespace talvo::shell {
 
 class GtkShellContext : public ShellContext {
  public:
-  // Window and view must outlive the context's use on the main thread; after
-  // they are destroyed (detach()), operations do nothing and dialogs cancel.
-  GtkShellContext(GtkWidget* window, WebKitWebView* view, std::shared_ptr<MainThread> mainThread);
+  // The context exists before the window, so start-up can begin while GTK
+  // and WebKit start. Operations queue on the main loop; they act once the
+  // window is attached (main thread) and do nothing (dialogs cancel) before
+  // that and after detach().
+  explicit GtkShellContext(std::shared_ptr<MainThread> mainThread);
 
+  void attach(GtkWidget* window, WebKitWebView* view);
   void detach();
 
   void emit(const std::string& event, const Json& payload) override;

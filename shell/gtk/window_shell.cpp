@@ -95,14 +95,30 @@ WebKitWebView* createWebView(ShellRun& run, WebKitWebContext* webContext, WebKit
 }  // namespace
 
 Status runShell(ShellOptions options) {
-  g_set_prgname(options.programName.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) return Error("shell: cannot open the display");
-
   auto run = std::make_unique<ShellRun>();
   run->options = std::move(options);
   ShellOptions& opts = run->options;
   run->pageOrigin = opts.scheme + "://" + opts.host;
   auto mainThread = std::make_shared<GtkMainThread>();
+  run->context = std::make_unique<GtkShellContext>(mainThread);
+
+  g_set_prgname(opts.programName.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return Error("shell: cannot open the display");
+
+  // Start-up may wait on slow helpers (the credential store), so it runs on a
+  // task of its own while GTK and WebKit start and the page loads. Page calls
+  // wait for it; the page-ready hook is held back until it ended.
+  auto started = std::make_shared<std::promise<void>>();
+  std::shared_future<void> startedGate = started->get_future().share();
+  std::thread([shell = run.get(), started, mainThread] {
+    if (shell->options.onStartup) shell->options.onStartup(*shell->context);
+    started->set_value();
+    mainThread->post([shell] {
+      shell->startupDone = true;
+      if (shell->pageReadyPending && shell->options.onPageReady) shell->options.onPageReady(*shell->context);
+      shell->pageReadyPending = false;
+    });
+  }).detach();
 
   WebKitWebContext* webContext = webkit_web_context_get_default();
   registerPageScheme(webContext, opts.scheme, opts.pageHandler, mainThread);
@@ -125,13 +141,9 @@ Status runShell(ShellOptions options) {
                      opts.background.alpha / 255.0};
   webkit_web_view_set_background_color(run->view, &background);
   gtk_container_add(GTK_CONTAINER(run->window), GTK_WIDGET(run->view));
+  run->context->attach(run->window, run->view);
 
-  run->context = std::make_unique<GtkShellContext>(run->window, run->view, mainThread);
-
-  // Start-up runs before the page can call in; calls that arrive while it
-  // runs wait for it on their own workers.
-  auto started = std::make_shared<std::promise<void>>();
-  CallRouter router(std::move(opts.methods), mainThread, started->get_future().share());
+  CallRouter router(std::move(opts.methods), mainThread, startedGate);
   ScriptBridge bridge(content, router, *run->context, run->view, run->pageOrigin, opts.onFirstCall);
 
   g_signal_connect(run->view, "decide-policy", G_CALLBACK(onDecidePolicy), run.get());
@@ -143,20 +155,10 @@ Status runShell(ShellOptions options) {
 
   gtk_widget_show_all(run->window);
   webkit_web_view_load_uri(run->view, (run->pageOrigin + "/index.html").c_str());
-  // Start-up may wait on slow helpers (the credential store), so it runs on a
-  // task of its own while the window paints and the page loads.
-  std::thread([shell = run.get(), started, mainThread] {
-    if (shell->options.onStartup) shell->options.onStartup(*shell->context);
-    started->set_value();
-    mainThread->post([shell] {
-      shell->startupDone = true;
-      if (shell->pageReadyPending && shell->options.onPageReady) shell->options.onPageReady(*shell->context);
-      shell->pageReadyPending = false;
-    });
-  }).detach();
 
   gtk_main();
 
+  startedGate.wait();  // a window closed at once still shuts down after start-up
   if (opts.onShutdown) opts.onShutdown(*run->context);
   run->context->detach();
   g_object_unref(content);

@@ -1,0 +1,43 @@
+// The benchmark's summary table: medians of both programs, the launcher's
+// ratio to the reference and how it compares with the goal.
+
+// Medians, not means: one run slowed by another job on the machine should not
+// move the figure.
+export function median(values) {
+  if (values.length === 0) return null;
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+const rows = [
+  { label: 'first call (ms)', value: (r) => r.firstCallMs, goal: 1.3 },
+  { label: 'peak PSS (MB)', value: (r) => r.peakPssKb / 1024, goal: 1.15 },
+  // RSS counts shared libraries once per process; shown for comparison with
+  // other tools, the goal applies to PSS.
+  { label: 'peak RSS (MB)', value: (r) => r.peakRssKb / 1024, goal: null },
+];
+
+export function printReport(reference, launcher) {
+  const cells = [['', 'reference', 'launcher', 'ratio', 'goal', 'result']];
+  for (const row of rows) {
+    const ref = median(reference.map(row.value));
+    const own = median(launcher.map(row.value));
+    const ratio = ref && own !== null ? own / ref : null;
+    let verdict = '';
+    if (row.goal !== null) verdict = ratio === null ? 'NO DATA' : ratio <= row.goal ? 'PASS' : 'ABOVE GOAL';
+    cells.push([
+      row.label,
+      ref === null ? '-' : ref.toFixed(1),
+      own === null ? '-' : own.toFixed(1),
+      ratio === null ? '-' : `${ratio.toFixed(2)}x`,
+      row.goal === null ? '-' : `<= ${row.goal.toFixed(2)}x`,
+      verdict,
+    ]);
+  }
+  const widths = cells[0].map((_, column) => Math.max(...cells.map((line) => line[column].length)));
+  console.log(`\nmedians of ${reference.length} reference and ${launcher.length} launcher runs`);
+  for (const line of cells) {
+    console.log(line.map((cell, column) => (column === 0 ? cell.padEnd(widths[column]) : cell.padStart(widths[column]))).join('  '));
+  }
+}
