@@ -2,6 +2,7 @@
 
 #include "app/launcher_log.h"
 #include "app/version.h"
+#include "service/request_headers.h"
 #include "shell/process_context.h"
 
 namespace talvo {
@@ -39,6 +40,8 @@ std::string App::Version() { return kLauncherVersion; }
 void App::startup(shell::ShellContext& context) {
   ctx_.store(&context);
   shell::setProcessContext(&context);
+  // Requests identify the installation from the current configuration.
+  service::useConfigIdentity(config_);
   config_.loadConfig();
   config_.ensureInstallUUID();
 }

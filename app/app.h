@@ -12,6 +12,7 @@
 #include "app/config_store.h"
 #include "app/settings.h"
 #include "base/result.h"
+#include "service/launcher_status.h"
 #include "session/game_state.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
@@ -33,6 +34,11 @@ class App {
   std::string LastTab();
   std::string Version();
 
+  // The launcher document and update status (app_service.cpp).
+  service::LauncherStatus GetLauncherStatus();
+  Result<service::UpdateStatus> CheckForUpdate();
+  Status PerformSelfUpdate();
+
   // Settings (app_settings.cpp).
   LauncherSettings LoadConfig();
   Result<LauncherSettings> SaveSettings(Json settings);
@@ -52,9 +58,9 @@ class App {
 
  private:
   std::atomic<shell::ShellContext*> ctx_{nullptr};
-  std::mutex appIconMu_;                // guards appIconCancel_
+  std::mutex appIconMu_;                 // guards appIconCancel_
   std::function<void()> appIconCancel_;  // stops the icon clock; empty until the page is ready
-  std::mutex mapEditorMu_;              // serialises external map-editor launches
+  std::mutex mapEditorMu_;               // serialises external map-editor launches
 
   ConfigStore& config_;
   GameState& game_;

@@ -6,8 +6,11 @@ namespace talvo {
 shell::MethodTable App::boundMethods() {
   shell::MethodBinder<App> bind(*this);
   return {
+      bind("CheckForUpdate", &App::CheckForUpdate),
+      bind("GetLauncherStatus", &App::GetLauncherStatus),
       bind("LastTab", &App::LastTab),
       bind("LoadConfig", &App::LoadConfig),
+      bind("PerformSelfUpdate", &App::PerformSelfUpdate),
       bind("RequestClose", &App::RequestClose),
       bind("SaveAppearanceTheme", &App::SaveAppearanceTheme),
       bind("SaveSettings", &App::SaveSettings),

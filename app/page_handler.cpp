@@ -1,8 +1,9 @@
-#include "app/map_isolation.h"
+#include "shell/page_handler.h"
+
 #include "app/launcher.h"
+#include "app/map_isolation.h"
 #include "build_settings.h"
 #include "frontend/frontend_files.h"
-#include "shell/page_handler.h"
 
 namespace talvo {
 

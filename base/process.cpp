@@ -10,8 +10,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
@@ -93,9 +93,18 @@ bool pumpUntilClosed(Fd& in, const std::string& input, Fd& out, Fd& err, Process
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
     int outIndex = -1, errIndex = -1, inIndex = -1;
-    if (out.get() >= 0) { outIndex = static_cast<int>(count); fds[count++] = {out.get(), POLLIN, 0}; }
-    if (err.get() >= 0) { errIndex = static_cast<int>(count); fds[count++] = {err.get(), POLLIN, 0}; }
-    if (in.get() >= 0) { inIndex = static_cast<int>(count); fds[count++] = {in.get(), POLLOUT, 0}; }
+    if (out.get() >= 0) {
+      outIndex = static_cast<int>(count);
+      fds[count++] = {out.get(), POLLIN, 0};
+    }
+    if (err.get() >= 0) {
+      errIndex = static_cast<int>(count);
+      fds[count++] = {err.get(), POLLIN, 0};
+    }
+    if (in.get() >= 0) {
+      inIndex = static_cast<int>(count);
+      fds[count++] = {in.get(), POLLOUT, 0};
+    }
     int ready = ::poll(fds.data(), count, static_cast<int>(left) + 1);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -104,8 +113,10 @@ bool pumpUntilClosed(Fd& in, const std::string& input, Fd& out, Fd& err, Process
     auto drain = [&](int index, Fd& fd, std::string& sink) {
       if (index < 0 || fds[index].revents == 0) return;
       ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-      if (n > 0) sink.append(buffer.data(), static_cast<size_t>(n));
-      else if (n == 0 || (errno != EINTR && errno != EAGAIN)) fd.reset();
+      if (n > 0)
+        sink.append(buffer.data(), static_cast<size_t>(n));
+      else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        fd.reset();
     };
     drain(outIndex, out, outcome.stdoutBytes);
     drain(errIndex, err, outcome.stderrBytes);
@@ -181,8 +192,8 @@ Result<ProcessOutcome> runProcess(const ProcessRequest& request) {
 
   ProcessOutcome outcome;
   auto deadline = std::chrono::steady_clock::now() + request.deadline;
-  bool finished = pumpUntilClosed(in.write, request.stdinBytes.value_or(std::string()), out.read, err.read,
-                                  outcome, deadline);
+  bool finished =
+      pumpUntilClosed(in.write, request.stdinBytes.value_or(std::string()), out.read, err.read, outcome, deadline);
 
   int status = 0;
   if (finished) {

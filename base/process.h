@@ -17,7 +17,7 @@ namespace talvo {
 std::optional<std::string> findExecutable(const std::string& name);
 
 struct ProcessRequest {
-  std::vector<std::string> argv;         // argv[0] is the program (a path or a name on PATH)
+  std::vector<std::string> argv;          // argv[0] is the program (a path or a name on PATH)
   std::optional<std::string> stdinBytes;  // none: the child's stdin is the null device
   std::chrono::milliseconds deadline{5000};
   std::optional<std::string> workingDirectory;

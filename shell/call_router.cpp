@@ -21,8 +21,8 @@ void CallRouter::call(const std::string& method, Json args, Reply reply) const {
   }
   // Detached on purpose: a call may block for as long as its work takes (a
   // game session, a dialog), and the process may end while it runs.
-  std::thread([methods = methods_, bound, args = std::move(args), reply = std::move(reply),
-               mainThread = mainThread_, gate = gate_]() mutable {
+  std::thread([methods = methods_, bound, args = std::move(args), reply = std::move(reply), mainThread = mainThread_,
+               gate = gate_]() mutable {
     if (gate.valid()) gate.wait();
     Result<Json> outcome = bound->invoke(args);
     mainThread->post([reply = std::move(reply), outcome = std::move(outcome)]() mutable { reply(std::move(outcome)); });

@@ -5,7 +5,7 @@
 #   bench/transport/run.sh CLIENT STATE_DIR PORT [CURL]
 set -euo pipefail
 client=${1:?benchmark client} state=${2:?emulator state directory} port=${3:?port} curl=${4:-curl}
-fixture=$(cd "$(dirname "$0")/../.." && pwd)/tests/support/emulator-fixture.sh
+fixture=$(cd "$(dirname "$0")/../.." && pwd)/tools/emulator/control.sh
 
 "$fixture" start "$state" "$port"
 trap '"$fixture" stop "$state" "$port"' EXIT

@@ -12,6 +12,8 @@
 // per transfer is its own time_total (-w), which leaves out its start-up.
 // Figures are reported, never asserted: the exit status only says whether
 // everything ran.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +24,6 @@
 #include <numeric>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/json.h"
@@ -120,17 +121,30 @@ Result<std::vector<double>> runOurs(const std::string& url, int requests) {
 // one process, so it keeps its connection alive the same way. Returns each
 // transfer's time_total, in microseconds.
 Result<std::vector<double>> runCurl(const std::string& curl, const std::string& url, int requests) {
-  std::filesystem::path config = std::filesystem::temp_directory_path() /
-                                 ("talvo-bench-transport-" + std::to_string(::getpid()) + ".curlrc");
+  std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("talvo-bench-transport-" + std::to_string(::getpid()) + ".curlrc");
   {
     std::ofstream out(config);
     for (int i = 0; i < requests; ++i) out << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
   }
   ProcessRequest run;
-  run.argv = {curl, "--silent", "--show-error", "--fail", "--parallel", "--parallel-max", "1",
-              "--connect-to", apiConnectTo(), "--cacert", build::kDevCaFile,
-              "--header", "Accept: application/json", "--write-out", "%{time_total}\\n",
-              "--config", config.string()};
+  run.argv = {curl,
+              "--silent",
+              "--show-error",
+              "--fail",
+              "--parallel",
+              "--parallel-max",
+              "1",
+              "--connect-to",
+              apiConnectTo(),
+              "--cacert",
+              build::kDevCaFile,
+              "--header",
+              "Accept: application/json",
+              "--write-out",
+              "%{time_total}\\n",
+              "--config",
+              config.string()};
   run.deadline = std::chrono::seconds(120);
   Result<ProcessOutcome> outcome = runProcess(run);
   std::filesystem::remove(config);
@@ -169,8 +183,7 @@ int main(int argc, char** argv) {
   const std::string url = service::launcherAPIBase();
   Control control(controlBase());
 
-  std::printf("transport keep-alive benchmark: %d rounds of %d sequential GETs of %s\n", rounds, requests,
-              url.c_str());
+  std::printf("transport keep-alive benchmark: %d rounds of %d sequential GETs of %s\n", rounds, requests, url.c_str());
   // Rounds alternate between the two, so a change in the machine's load
   // touches both alike.
   std::vector<double> allOurs, allCurl;

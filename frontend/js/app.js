@@ -1,5 +1,6 @@
 // The page at this stage: connect to the native side, show the launcher
-// version and prove that events travel page → native → page.
+// version and the services' message of the day, and prove that events travel
+// page → native → page.
 const text = (id, value) => { document.getElementById(id).textContent = value; };
 
 function waitForNative(timeoutMs = 5000) {
@@ -36,6 +37,8 @@ async function start() {
     text('launcherVersion', `v${version}`);
     await eventRoundTrip(talvo);
     text('eventCheck', 'round trip ok');
+    const status = await talvo.App.GetLauncherStatus();
+    text('motd', status.motd || 'Services unreachable');
     text('statusTitle', 'Talvo Launcher');
     text('statusDetail', 'Connected to the native side.');
     document.body.dataset.ready = 'true';

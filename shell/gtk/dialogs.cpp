@@ -9,10 +9,14 @@ namespace {
 
 GtkMessageType messageType(MessageDialogOptions::Kind kind) {
   switch (kind) {
-    case MessageDialogOptions::Kind::Warning: return GTK_MESSAGE_WARNING;
-    case MessageDialogOptions::Kind::Error: return GTK_MESSAGE_ERROR;
-    case MessageDialogOptions::Kind::Question: return GTK_MESSAGE_QUESTION;
-    case MessageDialogOptions::Kind::Info: break;
+    case MessageDialogOptions::Kind::Warning:
+      return GTK_MESSAGE_WARNING;
+    case MessageDialogOptions::Kind::Error:
+      return GTK_MESSAGE_ERROR;
+    case MessageDialogOptions::Kind::Question:
+      return GTK_MESSAGE_QUESTION;
+    case MessageDialogOptions::Kind::Info:
+      break;
   }
   return GTK_MESSAGE_INFO;
 }
@@ -32,8 +36,9 @@ std::optional<std::string> chosenFile(GtkWidget* dialog) {
 }  // namespace
 
 std::string runMessageDialog(GtkWindow* parent, const MessageDialogOptions& options) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             messageType(options.kind), GTK_BUTTONS_NONE, "%s", options.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             messageType(options.kind), GTK_BUTTONS_NONE, "%s", options.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
   std::vector<std::string> buttons = options.buttons.empty() ? std::vector<std::string>{"OK"} : options.buttons;
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -47,8 +52,9 @@ std::string runMessageDialog(GtkWindow* parent, const MessageDialogOptions& opti
 }
 
 std::optional<std::string> runSaveFileDialog(GtkWindow* parent, const SaveDialogOptions& options) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(options.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(options.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   if (!options.defaultDirectory.empty()) gtk_file_chooser_set_current_folder(chooser, options.defaultDirectory.c_str());

@@ -70,8 +70,10 @@ void GtkShellContext::minimise() {
 
 void GtkShellContext::toggleMaximise() {
   onWindow([](GtkWidget* window) {
-    if (gtk_window_is_maximized(GTK_WINDOW(window))) gtk_window_unmaximize(GTK_WINDOW(window));
-    else gtk_window_maximize(GTK_WINDOW(window));
+    if (gtk_window_is_maximized(GTK_WINDOW(window)))
+      gtk_window_unmaximize(GTK_WINDOW(window));
+    else
+      gtk_window_maximize(GTK_WINDOW(window));
   });
 }
 
@@ -91,8 +93,8 @@ T GtkShellContext::onMainAndWait(std::function<T()> task, T whenGone) {
 }
 
 Result<std::string> GtkShellContext::messageDialog(const MessageDialogOptions& options) {
-  return onMainAndWait<std::string>(
-      [this, options] { return runMessageDialog(GTK_WINDOW(window_), options); }, options.cancelButton);
+  return onMainAndWait<std::string>([this, options] { return runMessageDialog(GTK_WINDOW(window_), options); },
+                                    options.cancelButton);
 }
 
 Result<std::optional<std::string>> GtkShellContext::saveFileDialog(const SaveDialogOptions& options) {

@@ -39,7 +39,7 @@ class GtkShellContext : public ShellContext {
   template <class T>
   T onMainAndWait(std::function<T()> task, T whenGone);
 
-  GtkWidget* window_;  // main-thread only
+  GtkWidget* window_;    // main-thread only
   WebKitWebView* view_;  // main-thread only
   std::shared_ptr<MainThread> mainThread_;
 };

@@ -43,8 +43,10 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response) {
   WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : response.headers.entries()) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  if (auto type = response.headers.get("Content-Type")) webkit_uri_scheme_response_set_content_type(answer, type->c_str());
+  for (const auto& [name, value] : response.headers.entries())
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (auto type = response.headers.get("Content-Type"))
+    webkit_uri_scheme_response_set_content_type(answer, type->c_str());
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes ownership of the headers
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
@@ -70,8 +72,8 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 void registerPageScheme(WebKitWebContext* context, const std::string& scheme, HttpHandler handler,
                         std::shared_ptr<MainThread> mainThread) {
   auto* state = new SchemeState{std::move(handler), std::move(mainThread)};
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), onSchemeRequest, state, [](gpointer data) { delete static_cast<SchemeState*>(data); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), onSchemeRequest, state,
+                                         [](gpointer data) { delete static_cast<SchemeState*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

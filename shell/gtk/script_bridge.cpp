@@ -31,8 +31,7 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
   char* text = jsc_value_to_json(value, 0);
   Json message = Json::parse(text != nullptr ? text : "null", nullptr, false);
   g_free(text);
-  PendingReply pending{webkit_script_message_reply_ref(reply),
-                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  PendingReply pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   bridge->handle(message, [pending](Result<Json> outcome) {
     if (outcome.ok()) {
       std::string json = outcome->dump();
@@ -68,9 +67,8 @@ ScriptBridge::ScriptBridge(WebKitUserContentManager* content, const CallRouter& 
   std::string allowed = pageOrigin_ + "/*";
   const char* allowList[] = {allowed.c_str(), nullptr};
   std::string source = pageApiScript(router_.methodNames());
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kChannel, nullptr);
@@ -100,10 +98,14 @@ void ScriptBridge::handle(const Json& message, CallRouter::Reply answer) {
   }
   if (kind == "runtime") {
     std::string op = stringField(message, "op");
-    if (op == "minimise") context_.minimise();
-    else if (op == "toggle-maximise") context_.toggleMaximise();
-    else if (op == "quit") context_.quit();
-    else return answer(Error("unknown runtime operation " + op));
+    if (op == "minimise")
+      context_.minimise();
+    else if (op == "toggle-maximise")
+      context_.toggleMaximise();
+    else if (op == "quit")
+      context_.quit();
+    else
+      return answer(Error("unknown runtime operation " + op));
     return answer(Json(nullptr));
   }
   if (kind == "emit" && !stringField(message, "event").empty()) {

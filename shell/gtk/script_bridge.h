@@ -18,8 +18,8 @@ namespace talvo::shell {
 class ScriptBridge {
  public:
   // Everything passed in must outlive the bridge. Main thread only.
-  ScriptBridge(WebKitUserContentManager* content, const CallRouter& router, ShellContext& context,
-               WebKitWebView* view, std::string pageOrigin, std::function<void(const std::string&)> onFirstCall);
+  ScriptBridge(WebKitUserContentManager* content, const CallRouter& router, ShellContext& context, WebKitWebView* view,
+               std::string pageOrigin, std::function<void(const std::string&)> onFirstCall);
   ~ScriptBridge();
   ScriptBridge(const ScriptBridge&) = delete;
   ScriptBridge& operator=(const ScriptBridge&) = delete;

@@ -21,7 +21,7 @@ struct ShellRun {
   ShellOptions options;
   bool startupDone = false;       // main thread only
   bool pageReadyPending = false;  // a page load finished while start-up still ran
-  std::string pageOrigin;  // scheme://host
+  std::string pageOrigin;         // scheme://host
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkShellContext> context;
@@ -49,8 +49,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri != nullptr ? uri : "";
   if (target.rfind(run->pageOrigin + "/", 0) == 0 || target == "about:blank") return FALSE;
@@ -149,9 +149,9 @@ Status runShell(ShellOptions options) {
   g_signal_connect(run->view, "decide-policy", G_CALLBACK(onDecidePolicy), run.get());
   g_signal_connect(run->view, "load-changed", G_CALLBACK(onLoadChanged), run.get());
   g_signal_connect(run->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  g_signal_connect(run->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
-                     gtk_widget_destroy(GTK_WIDGET(window));
-                   }), run->window);
+  g_signal_connect(run->view, "close",
+                   G_CALLBACK(+[](WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }),
+                   run->window);
 
   gtk_widget_show_all(run->window);
   webkit_web_view_load_uri(run->view, (run->pageOrigin + "/index.html").c_str());

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
+import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
 import {
   readLog, screenshotDisplay, startLauncher, startWebDriverSession, waitFor,
@@ -33,6 +34,9 @@ describe('launcher window', () => {
 
   it('serves the page with isolation headers and answers bound calls (WebDriver)', async (t) => {
     const home = await makeHome(t);
+    const motd = `Window test ${Date.now()}`;
+    await emulatorControl('POST', 'reset');
+    await emulatorControl('PUT', 'launcher-document?merge=1', { motd });
     const session = await startWebDriverSession(home);
     t.after(session.stop);
     const { driver } = session;
@@ -81,6 +85,8 @@ describe('launcher window', () => {
 
     assert.equal(await driver.findElement({ id: 'launcherVersion' }).getText(), 'v3.10');
     assert.equal(await driver.findElement({ id: 'eventCheck' }).getText(), 'round trip ok');
+    // The message of the day comes from the services emulator through GetLauncherStatus.
+    assert.equal(await driver.findElement({ id: 'motd' }).getText(), motd);
 
     // WebDriver's own screenshot command hangs on a view drawn without
     // acceleration, so the picture is taken of the virtual display.

@@ -33,8 +33,8 @@ Result<Invocation> parseInvocation(const std::vector<std::string>& arguments) {
     } else if (!word.empty() && word.front() == '[') {
       if (invocation.calls.empty()) return Error("arguments " + word + " come before any method");
       Json args = Json::parse(word, nullptr, false);
-      if (args.is_discarded() || !args.is_array()) return Error("arguments of " + invocation.calls.back().method +
-                                                                 " are not a JSON array: " + word);
+      if (args.is_discarded() || !args.is_array())
+        return Error("arguments of " + invocation.calls.back().method + " are not a JSON array: " + word);
       invocation.calls.back().args = std::move(args);
     } else if (!word.empty() && word.front() == '-') {
       return Error("unknown option " + word);

@@ -50,14 +50,15 @@ int main(int argc, char** argv) {
     loop->runUntil([&] { return outcome.has_value(); }, std::chrono::steady_clock::time_point::max());
     talvo::OrderedJson line;
     line["method"] = call.method;
-    if (outcome->ok()) line["result"] = talvo::OrderedJson::parse(outcome->value().dump());
-    else line["error"] = outcome->message();
+    if (outcome->ok())
+      line["result"] = talvo::OrderedJson::parse(outcome->value().dump());
+    else
+      line["error"] = outcome->message();
     printLine(line);
   }
   if (invocation->waitSeconds > 0) {
-    auto until = std::chrono::steady_clock::now() +
-                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                     std::chrono::duration<double>(invocation->waitSeconds));
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                        std::chrono::duration<double>(invocation->waitSeconds));
     loop->runUntil([] { return false; }, until);
   }
   launcher->app.shutdown(context);

@@ -20,8 +20,7 @@ namespace talvo::testing {
 class EmulatorControl {
  public:
   EmulatorControl()
-      : transport_(service::TransportLimits{},
-                   std::make_unique<service::DevelopmentRouting>("", build::kDevCaFile)) {
+      : transport_(service::TransportLimits{}, std::make_unique<service::DevelopmentRouting>("", build::kDevCaFile)) {
     const char* base = ::getenv("TALVO_EMULATOR_CONTROL");
     base_ = base != nullptr ? base : "https://127.0.0.1:8443/__emulator";
   }

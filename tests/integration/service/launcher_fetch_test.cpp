@@ -95,15 +95,16 @@ TEST_F(LauncherFetch, StatusFromTheWholeDocument) {
 TEST_F(LauncherFetch, StatusFromTheStrictFetchWhenThePlainOneFails) {
   emulator.fault({{"path", "/api/launcher"}, {"status", 500}});
   emulator.launcherDocument({{"maintenance", true}, {"maintenance_message", "Patching"}});
-  EXPECT_EQ(GetLauncherStatus(), (LauncherStatus{"3.10", false, true, "Patching", "",
-                                                 "https://api.talvo.test/Talvo.apk", "", 0}));
+  EXPECT_EQ(GetLauncherStatus(),
+            (LauncherStatus{"3.10", false, true, "Patching", "", "https://api.talvo.test/Talvo.apk", "", 0}));
 }
 
 TEST_F(LauncherFetch, UpdateStatusNeverAsksForAnUpdate) {
   testing::TempHome home;
   testing::writeFile(home.root() / "launcher-next-update-attempts.json", "{\"attempts\":3}");
   emulator.launcherDocument(
-      {{"launcher_next", {{"version", "9.99"}, {"url", "https://api.talvo.test/l.deb"}, {"sha256", "ab"}, {"size", 77}}},
+      {{"launcher_next",
+        {{"version", "9.99"}, {"url", "https://api.talvo.test/l.deb"}, {"sha256", "ab"}, {"size", 77}}},
        {"maintenance", false}});
   Result<UpdateStatus> update = CheckForUpdate();
   ASSERT_TRUE(update.ok()) << update.message();

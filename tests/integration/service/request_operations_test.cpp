@@ -83,8 +83,9 @@ TEST_F(RequestOperations, SignedInWriteCarriesEverything) {
 }
 
 TEST_F(RequestOperations, PutAndDeleteSendJsonBodies) {
-  emulator.fault(Json::array({{{"method", "PUT"}, {"path", "/api/launcher/x"}, {"status", 200}, {"body", {{"ok", true}}}},
-                              {{"method", "DELETE"}, {"path", "/api/launcher/x"}, {"status", 200}, {"body", ""}}}));
+  emulator.fault(
+      Json::array({{{"method", "PUT"}, {"path", "/api/launcher/x"}, {"status", 200}, {"body", {{"ok", true}}}},
+                   {{"method", "DELETE"}, {"path", "/api/launcher/x"}, {"status", 200}, {"body", ""}}}));
   Result<Json> put = putJSON<Json>(base_ + "/x", {{"v", 1}}, "tok");
   ASSERT_TRUE(put.ok()) << put.message();
   EXPECT_EQ((*put)["ok"], true);
@@ -157,7 +158,8 @@ TEST_F(RequestOperations, ExpiredTokenSendsOneEventAcrossConcurrentFailures) {
   EXPECT_EQ(again.message(), kLauncherAuthorizationExpired);
   EXPECT_EQ(authRequiredEvents(), 1u) << "the same token never sends the event twice";
 
-  Result<Json> other = getJSONWithLimit<Json>(base_ + "/me", "new-token-" + std::string(24, 'n'), milliseconds(5000), kMiB);
+  Result<Json> other =
+      getJSONWithLimit<Json>(base_ + "/me", "new-token-" + std::string(24, 'n'), milliseconds(5000), kMiB);
   EXPECT_EQ(other.message(), kLauncherAuthorizationExpired);
   EXPECT_EQ(authRequiredEvents(), 2u);
 }

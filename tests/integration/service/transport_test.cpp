@@ -87,7 +87,8 @@ TEST_F(SharedTransport, BodyLimitTable) {
   const std::string url = launcherAPIBase() + "/limit";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status) + " " + std::to_string(c.size));
-    emulator.fault({{"method", c.method}, {"path", "/api/launcher/limit"}, {"status", c.status}, {"bodyBytes", c.size}});
+    emulator.fault(
+        {{"method", c.method}, {"path", "/api/launcher/limit"}, {"status", c.status}, {"bodyBytes", c.size}});
     Result<Json> answer = std::string(c.method) == "GET"
                               ? getJSONWithLimit<Json>(url, "", milliseconds(10000), kMiB)
                               : postJSONWithLimit<Json>(url, Json::object(), "", milliseconds(10000), kMiB);
@@ -145,7 +146,8 @@ TEST_F(SharedTransport, BrokenAnswersGiveOneLineErrorsAndAreNotRepeated) {
       {{{"slow", {{"chunks", 4}, {"chunkDelayMs", 300}}}}, Expect::TimeOut, ""},
       {{{"truncate", true}}, Expect::Text, "transfer closed"},
       {{{"drop", "mid-body"}}, Expect::AnyText, ""},
-      {{{"status", 502}, {"body", {{"error", "bad gateway"}}}, {"truncate", true}}, Expect::Text,
+      {{{"status", 502}, {"body", {{"error", "bad gateway"}}}, {"truncate", true}},
+       Expect::Text,
        "HTTP 502: transfer closed"},
   };
   for (const Case& c : cases) {
@@ -171,8 +173,9 @@ TEST_F(SharedTransport, RequestWithABodyIsNeverSentTwice) {
   const std::string url = launcherAPIBase() + "/report";
   // A first exchange leaves a kept-alive connection; the second finds the
   // service closing it after reading the request, without an answer.
-  emulator.fault(Json::array({{{"method", "POST"}, {"path", "/api/launcher/report"}, {"status", 200}, {"body", Json::object()}},
-                              {{"method", "POST"}, {"path", "/api/launcher/report"}, {"drop", "before-headers"}}}));
+  emulator.fault(
+      Json::array({{{"method", "POST"}, {"path", "/api/launcher/report"}, {"status", 200}, {"body", Json::object()}},
+                   {{"method", "POST"}, {"path", "/api/launcher/report"}, {"drop", "before-headers"}}}));
   ASSERT_TRUE(postJSONWithLimit(url, {{"n", 1}}, "", milliseconds(5000), kMiB).ok());
   Status second = postJSONWithLimit(url, {{"n", 2}}, "", milliseconds(5000), kMiB);
   ASSERT_FALSE(second.ok());

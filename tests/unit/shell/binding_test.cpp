@@ -56,10 +56,10 @@ class BindingTest : public ::testing::Test {
   Subject subject;
   MethodBinder<Subject> bind{subject};
   MethodTable table{
-      bind("Echo", &Subject::Echo),       bind("Add", &Subject::Add),   bind("Wide", &Subject::Wide),
-      bind("Half", &Subject::Half),       bind("Not", &Subject::Not),   bind("Remember", &Subject::Remember),
-      bind("Check", &Subject::Check),     bind("Move", &Subject::Move), bind("Raw", &Subject::Raw),
-      bind("Count", &Subject::Count),     bind("Throws", &Subject::Throws),
+      bind("Echo", &Subject::Echo),   bind("Add", &Subject::Add),       bind("Wide", &Subject::Wide),
+      bind("Half", &Subject::Half),   bind("Not", &Subject::Not),       bind("Remember", &Subject::Remember),
+      bind("Check", &Subject::Check), bind("Move", &Subject::Move),     bind("Raw", &Subject::Raw),
+      bind("Count", &Subject::Count), bind("Throws", &Subject::Throws),
   };
 };
 
@@ -114,8 +114,10 @@ TEST_F(BindingTest, RefusesBadArgumentsWithoutCallingTheMethod) {
   for (const auto& c : cases) {
     auto result = call(c.method, c.args);
     ASSERT_FALSE(result.ok()) << c.method << " " << c.args.dump();
-    if (c.error != nullptr) EXPECT_EQ(result.message(), c.error);
-    else EXPECT_EQ(result.message().rfind(std::string(c.method) + ": argument ", 0), 0u) << result.message();
+    if (c.error != nullptr)
+      EXPECT_EQ(result.message(), c.error);
+    else
+      EXPECT_EQ(result.message().rfind(std::string(c.method) + ": argument ", 0), 0u) << result.message();
   }
   EXPECT_EQ(subject.calls, 0);
 }

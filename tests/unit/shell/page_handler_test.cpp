@@ -1,8 +1,7 @@
 #include "shell/page_handler.h"
 
-#include <gtest/gtest.h>
-
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 
 #include "app/map_isolation.h"
 
@@ -23,7 +22,8 @@ class TestResource {
     write("a b.css", "body{}");
     write("res.xml", xml);
     std::string target = dir_ + "/res.gresource";
-    std::string command = "glib-compile-resources --sourcedir=" + dir_ + " --target=" + target + " " + dir_ + "/res.xml";
+    std::string command =
+        "glib-compile-resources --sourcedir=" + dir_ + " --target=" + target + " " + dir_ + "/res.xml";
     EXPECT_EQ(std::system(command.c_str()), 0);
     resource_ = g_resource_load(target.c_str(), nullptr);
   }
@@ -54,14 +54,16 @@ TEST(SafeRelativePath, KeepsRequestsInsideTheRoot) {
     const char* path;
     const char* expected;  // nullptr: refused
   };
-  for (const Case& c : {Case{"/index.html", "index.html"}, Case{"/js/app.js", "js/app.js"},
-                        Case{"/a%20b.css", "a b.css"}, Case{"/../etc/passwd", nullptr},
-                        Case{"/js/../../x", nullptr}, Case{"/%2e%2e/x", nullptr}, Case{"/js//app.js", nullptr},
-                        Case{"/./index.html", nullptr}, Case{"/a%00b", nullptr}, Case{"/a%2", nullptr},
-                        Case{"/a%zz", nullptr}, Case{"/a\\..\\b", nullptr}, Case{"relative", nullptr}}) {
+  for (const Case& c :
+       {Case{"/index.html", "index.html"}, Case{"/js/app.js", "js/app.js"}, Case{"/a%20b.css", "a b.css"},
+        Case{"/../etc/passwd", nullptr}, Case{"/js/../../x", nullptr}, Case{"/%2e%2e/x", nullptr},
+        Case{"/js//app.js", nullptr}, Case{"/./index.html", nullptr}, Case{"/a%00b", nullptr}, Case{"/a%2", nullptr},
+        Case{"/a%zz", nullptr}, Case{"/a\\..\\b", nullptr}, Case{"relative", nullptr}}) {
     auto safe = safeRelativePath(c.path);
-    if (c.expected == nullptr) EXPECT_FALSE(safe.has_value()) << c.path;
-    else EXPECT_EQ(safe.value_or("<refused>"), c.expected) << c.path;
+    if (c.expected == nullptr)
+      EXPECT_FALSE(safe.has_value()) << c.path;
+    else
+      EXPECT_EQ(safe.value_or("<refused>"), c.expected) << c.path;
   }
 }
 

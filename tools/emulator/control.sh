@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Starts or stops the services emulator that the development build reaches
-# (its port comes from the build's connect-to setting), for the tests that
-# talk to it.
+# Starts the services emulator in the background and waits until it answers,
+# or stops it. Used by the run script and by the tests' emulator fixture.
 #
-#   tests/support/emulator-fixture.sh start|stop STATE_DIR PORT
+#   tools/emulator/control.sh start|stop STATE_DIR PORT
 set -euo pipefail
 action=${1:?start or stop} state=${2:?state directory} port=${3:?port}
 repo=$(cd "$(dirname "$0")/../.." && pwd)
