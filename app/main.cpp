@@ -5,6 +5,7 @@
 
 #include "app/launcher.h"
 #include "app/launcher_log.h"
+#include "app/patterns.h"
 #include "build_settings.h"
 #include "desktop/app_icon_season.h"
 #include "frontend/frontend_files.h"
@@ -21,6 +22,7 @@ bool automationRequested() {
 }  // namespace
 
 int main(int, char**) {
+  talvo::processPatterns();  // compiled once, before any task can need them
   // Process-lifetime object: tasks of bound calls may still run at exit.
   auto* launcher = new talvo::Launcher();
   talvo::App& app = launcher->app;
