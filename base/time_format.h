@@ -11,3 +11,11 @@ namespace talvo {
 std::string rfc3339Local(std::chrono::system_clock::time_point when);
 
 }  // namespace talvo
+
+namespace talvo {
+
+// RFC 3339 in UTC with the fraction of the second up to nanoseconds, trailing
+// zeros dropped (no fraction at all on a whole second): "2026-12-16T06:34:12.5Z".
+std::string rfc3339NanoUtc(std::chrono::system_clock::time_point when);
+
+}  // namespace talvo

@@ -1,0 +1,102 @@
+// The client bridge: a loopback listener the game client connects to, proves
+// itself with a one-time token, and streams its log records over. Records go
+// to the page as "ipc:log" events and in batches to the services.
+//
+// Threads: startIPCBridge starts the accept loop and the 10-second flush
+// ticker; each connection runs on a task of its own; flushes at 100 pending
+// records and at a stream's end run on tasks of their own. Every task holds a
+// reference to the bridge, so it lives as long as any of them (in the
+// launcher, for the whole process). Make it with std::make_shared.
+//
+// Locks: bridgeMu_ guards the listener, token, port and started flag; logMu_
+// guards the session UUID, the pending records and the dropped count. They
+// are never held together, and neither is held while a request runs or an
+// event is sent.
+//
+// Bounds a local peer can't get past: the hello line is at most
+// kHelloLineBytes and must arrive within the hello deadline; a record line is
+// at most kLogLineBytes (longer ones are skipped unread, never buffered
+// whole); at most kMaxPendingRecords records wait while nothing can be sent.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "session/ipc_message.h"
+
+namespace talvo::session {
+
+inline constexpr size_t kHelloLineBytes = 4096;
+inline constexpr size_t kLogLineBytes = 1024 * 1024;
+inline constexpr size_t kFlushThreshold = 100;
+
+// What the launch passes to the client: "-Dtalvo.ipcPort" and "-Dtalvo.ipcToken".
+struct BridgeCredentials {
+  int port = 0;
+  std::string token;
+};
+
+class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
+ public:
+  struct Hooks {
+    std::function<std::string()> bearerToken;      // the session's token; empty when signed out
+    std::function<std::int64_t()> signedInUserId;  // 0 when signed out
+    // Sends one ingest body with the token; the error text as the request layer words it.
+    std::function<Status(const OrderedJson& body, const std::string& token)> sendIngest;
+    std::function<void(const std::string& event, const Json& payload)> emit;
+    std::chrono::milliseconds helloDeadline{5000};
+    std::chrono::milliseconds flushInterval{10000};
+  };
+
+  explicit IpcBridge(Hooks hooks);
+  IpcBridge(const IpcBridge&) = delete;
+  IpcBridge& operator=(const IpcBridge&) = delete;
+
+  // Opens the listener and starts the background tasks; once running, a call
+  // succeeds and does nothing. After a failure the next call tries again.
+  Status startIPCBridge();
+
+  // A fresh one-time token for the next client, with the port; nothing when
+  // no bridge runs. Every launch gets its own token, so a second game in the
+  // same launcher process can connect; a client already streaming stays.
+  std::optional<BridgeCredentials> launchCredentials();
+
+  // The game session id announced by the last accepted hello ("" before).
+  std::string sessionUUID() const;
+
+  // Sends what is pending, when someone is signed in and a session id is known.
+  void flushLogs();
+
+  size_t pendingCount() const;
+  int port() const;
+
+ private:
+  void acceptIPC(int listener);
+  void handleIPCConnection(int fd, const std::string& peer);
+  void flushLogLoop();
+  void queueRecord(ipcMsg message);
+  static void writeIPC(int fd, const ipcMsg& message);
+
+  Hooks hooks_;
+
+  mutable std::mutex bridgeMu_;
+  int listener_ = -1;
+  std::string token_;  // 64 hex digits; empty once a hello used it
+  int port_ = 0;
+  bool started_ = false;
+
+  mutable std::mutex logMu_;
+  std::string sessionUUID_;
+  std::deque<ipcMsg> pending_;
+  size_t droppedSinceLog_ = 0;
+};
+
+}  // namespace talvo::session

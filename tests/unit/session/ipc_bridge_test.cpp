@@ -1,0 +1,246 @@
+#include "session/ipc_bridge.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "tests/unit/app/temp_home.h"
+
+namespace talvo::session {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A game client stand-in speaking the bridge protocol over a real socket.
+class Client {
+ public:
+  explicit Client(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  ~Client() { ::close(fd_); }
+
+  void send(const std::string& bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+  void finish() { ::shutdown(fd_, SHUT_WR); }
+
+  // Everything the bridge writes until it closes the connection (or 10 s pass).
+  std::string readUntilClosed() {
+    std::string all;
+    char buffer[4096];
+    pollfd pfd{fd_, POLLIN, 0};
+    while (::poll(&pfd, 1, 10000) > 0) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      all.append(buffer, static_cast<size_t>(n));
+    }
+    return all;
+  }
+  std::string readLine() {
+    std::string line;
+    char c;
+    pollfd pfd{fd_, POLLIN, 0};
+    while (::poll(&pfd, 1, 10000) > 0 && ::read(fd_, &c, 1) == 1 && c != '\n') line.push_back(c);
+    return line;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// What the bridge's hooks see and record. Shared with the hooks, because
+// bridge tasks may still run a hook after a test has ended.
+struct Observed {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<OrderedJson> bodies;
+  std::vector<std::pair<std::string, Json>> events;
+  std::string token;
+  std::int64_t userId = 0;
+  bool failIngest = false;
+};
+
+std::shared_ptr<IpcBridge> makeBridge(const std::shared_ptr<Observed>& seen) {
+  return std::make_shared<IpcBridge>(IpcBridge::Hooks{
+      .bearerToken =
+          [seen] {
+            std::lock_guard l(seen->mutex);
+            return seen->token;
+          },
+      .signedInUserId =
+          [seen] {
+            std::lock_guard l(seen->mutex);
+            return seen->userId;
+          },
+      .sendIngest = [seen](const OrderedJson& body, const std::string&) -> Status {
+        std::lock_guard l(seen->mutex);
+        seen->bodies.push_back(body);
+        seen->changed.notify_all();
+        if (seen->failIngest) return Error("HTTP 503");
+        return okStatus();
+      },
+      .emit =
+          [seen](const std::string& event, const Json& payload) {
+            std::lock_guard l(seen->mutex);
+            seen->events.emplace_back(event, payload);
+            seen->changed.notify_all();
+          },
+      .helloDeadline = 300ms,
+      .flushInterval = std::chrono::hours(1),
+  });
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  testing::TempHome home;
+  std::shared_ptr<Observed> seen = std::make_shared<Observed>();
+  std::shared_ptr<IpcBridge> bridge = makeBridge(seen);
+
+  void SetUp() override { ASSERT_TRUE(bridge->startIPCBridge().ok()); }
+
+  BridgeCredentials credentials() { return bridge->launchCredentials().value(); }
+
+  std::string hello(const std::string& tokenText, const std::string& session = "session-1") {
+    return R"({"type":"hello","token":")" + tokenText + R"(","session_uuid":")" + session + "\"}\n";
+  }
+
+  template <class Pred>
+  bool waitFor(Pred pred) {
+    std::unique_lock lock(seen->mutex);
+    return seen->changed.wait_for(lock, 5s, pred);
+  }
+  size_t eventCount(const std::string& name) {
+    size_t n = 0;
+    for (const auto& e : seen->events) n += e.first == name;
+    return n;
+  }
+  void set(const std::function<void(Observed&)>& change) {
+    std::lock_guard l(seen->mutex);
+    change(*seen);
+  }
+};
+
+TEST_F(BridgeTest, HelloRefusals) {
+  BridgeCredentials c = credentials();
+  std::string wrong = c.token;
+  wrong[10] = wrong[10] == 'a' ? 'b' : 'a';
+  struct Case {
+    std::string line;
+    std::string reply;
+  };
+  const std::vector<Case> cases{
+      {R"({"type":"Hello","token":")" + c.token + "\"}\n", R"({"reason":"malformed hello","type":"hello-err"})"},
+      {"not json\n", R"({"reason":"malformed hello","type":"hello-err"})"},
+      {std::string(5000, ' ') + "\n", R"({"reason":"malformed hello","type":"hello-err"})"},
+      {R"({"type":"hello"})"
+       "\n",
+       R"({"reason":"bad token","type":"hello-err"})"},
+      {hello(wrong), R"({"reason":"bad token","type":"hello-err"})"},
+  };
+  for (const auto& testCase : cases) {
+    Client client(c.port);
+    client.send(testCase.line);
+    EXPECT_EQ(client.readUntilClosed(), testCase.reply + "\n") << testCase.line.substr(0, 60);
+  }
+}
+
+TEST_F(BridgeTest, SilentClientIsClosedWithoutAReply) {
+  Client client(credentials().port);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.readUntilClosed(), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+}
+
+TEST_F(BridgeTest, ATokenServesOneHandshakeAndEachLaunchGetsAFreshOne) {
+  BridgeCredentials first = credentials();
+  Client one(first.port);
+  one.send(hello(first.token));
+  EXPECT_EQ(one.readLine(), R"({"type":"hello-ok"})") << "no user_id while nobody is signed in";
+
+  Client again(first.port);
+  again.send(hello(first.token));
+  EXPECT_EQ(again.readUntilClosed(), "{\"reason\":\"bad token\",\"type\":\"hello-err\"}\n");
+
+  set([](Observed& o) { o.userId = 42; });
+  BridgeCredentials second = credentials();
+  EXPECT_NE(second.token, first.token);
+  EXPECT_EQ(second.token.size(), 64u);
+  Client next(second.port);
+  next.send(hello(second.token, "session-2"));
+  EXPECT_EQ(next.readLine(), R"({"type":"hello-ok","user_id":42})");
+  EXPECT_TRUE(waitFor([&] { return eventCount("ipc:status") >= 2; }));
+  EXPECT_EQ(bridge->sessionUUID(), "session-2");
+}
+
+TEST_F(BridgeTest, StreamsRecordsToThePageAndFlushesAtOneHundred) {
+  set([](Observed& o) { o.token = "bearer"; });
+  BridgeCredentials c = credentials();
+  Client client(c.port);
+  client.send(hello(c.token));
+  ASSERT_EQ(client.readLine(), R"({"type":"hello-ok"})");
+
+  std::string lines;
+  for (int i = 0; i < 99; ++i) lines += R"({"type":"log","level":"warn","msg":"m)" + std::to_string(i) + "\"}\n";
+  lines +=
+      "garbage\n"
+      R"({"type":"other"})"
+      "\n\n";
+  lines += std::string(2 * 1024 * 1024, 'x') + "\n";  // over the line bound: skipped, never buffered
+  client.send(lines);
+  ASSERT_TRUE(waitFor([&] { return eventCount("ipc:log") == 99; }));
+  set([](Observed& o) { EXPECT_TRUE(o.bodies.empty()) << "99 records wait for the ticker"; });
+  client.send(R"({"type":"log","msg":"last"})");  // the hundredth, even without its newline
+  client.finish();
+  ASSERT_TRUE(waitFor([&] { return !seen->bodies.empty(); }));
+  std::lock_guard l(seen->mutex);
+  const OrderedJson& body = seen->bodies.front();
+  ASSERT_EQ(body["entries"].size(), 100u);
+  EXPECT_EQ(body["entries"][0]["level"], "WARN");
+  EXPECT_EQ(body["entries"][99]["msg"], "last");
+  EXPECT_EQ(body["session_uuid"], "session-1");
+  EXPECT_EQ(eventCount("ipc:log"), 100u);
+}
+
+TEST_F(BridgeTest, RecordsWaitForSignInAndFailedBatchesAreRequeued) {
+  BridgeCredentials c = credentials();
+  {
+    Client client(c.port);
+    client.send(hello(c.token));
+    client.readLine();
+    client.send(R"({"type":"log","msg":"one"})"
+                "\n"
+                R"({"type":"log","msg":"two"})"
+                "\n");
+    client.finish();
+    EXPECT_TRUE(waitFor([&] { return eventCount("ipc:status") == 2; }));
+  }
+  bridge->flushLogs();
+  EXPECT_EQ(bridge->pendingCount(), 2u) << "nobody signed in: nothing sent";
+  set([](Observed& o) {
+    EXPECT_TRUE(o.bodies.empty());
+    o.token = "bearer";
+    o.failIngest = true;
+  });
+  bridge->flushLogs();
+  EXPECT_EQ(bridge->pendingCount(), 2u) << "a failed batch goes back";
+  set([](Observed& o) { o.failIngest = false; });
+  bridge->flushLogs();
+  EXPECT_EQ(bridge->pendingCount(), 0u);
+  std::lock_guard l(seen->mutex);
+  ASSERT_EQ(seen->bodies.size(), 2u);
+  EXPECT_EQ(seen->bodies.back()["entries"][0]["msg"], "one");
+}
+
+}  // namespace
+}  // namespace talvo::session
