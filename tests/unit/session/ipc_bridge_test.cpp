@@ -67,6 +67,7 @@ struct Observed {
   std::vector<OrderedJson> bodies;
   std::vector<std::pair<std::string, Json>> events;
   std::string token;
+  int tokenReads = 0;  // every flush reads the token first
   std::int64_t userId = 0;
   bool failIngest = false;
 };
@@ -76,6 +77,8 @@ std::shared_ptr<IpcBridge> makeBridge(const std::shared_ptr<Observed>& seen) {
       .bearerToken =
           [seen] {
             std::lock_guard l(seen->mutex);
+            ++seen->tokenReads;
+            seen->changed.notify_all();
             return seen->token;
           },
       .signedInUserId =
@@ -225,6 +228,8 @@ TEST_F(BridgeTest, RecordsWaitForSignInAndFailedBatchesAreRequeued) {
     client.finish();
     EXPECT_TRUE(waitFor([&] { return eventCount("ipc:status") == 2; }));
   }
+  // The flush that the stream's end starts has read the (empty) token, so it can no longer send.
+  ASSERT_TRUE(waitFor([&] { return seen->tokenReads >= 1; }));
   bridge->flushLogs();
   EXPECT_EQ(bridge->pendingCount(), 2u) << "nobody signed in: nothing sent";
   set([](Observed& o) {
