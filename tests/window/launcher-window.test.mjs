@@ -24,12 +24,14 @@ describe('launcher window', () => {
     });
     assert.match(log, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) shell: first page call Version$/m);
 
-    // The page paints its connected state shortly after the first call.
+    // The page paints its connected state shortly after the first call. The
+    // window's plain background alone, on the black display, measures about
+    // 0.02; the painted page (artwork, text, panels) measures well above 0.05.
     const shot = await waitFor(async () => {
       const taken = await screenshotDisplay('window-started');
-      return taken.spread > 0.02 && taken;
-    }, { timeoutMs: 15000, intervalMs: 500, what: 'a screenshot that is not blank' });
-    assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
+      return taken.spread > 0.05 && taken;
+    }, { timeoutMs: 15000, intervalMs: 500, what: 'a screenshot of the painted page' });
+    assert.ok(shot.spread > 0.05, `screenshot ${shot.file} shows no painted page`);
   });
 
   it('serves the page with isolation headers and answers bound calls (WebDriver)', async (t) => {
@@ -41,8 +43,9 @@ describe('launcher window', () => {
     t.after(session.stop);
     const { driver } = session;
 
+    // The page marks itself ready once its start sequence has finished.
     await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
-      { what: 'the page to connect to the native side' });
+      { what: 'the page to finish its start' });
 
     const headers = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
@@ -83,10 +86,26 @@ describe('launcher window', () => {
       badArgs: 'SetLastTab: argument 1: expected a string, got an integer',
     });
 
-    assert.equal(await driver.findElement({ id: 'launcherVersion' }).getText(), 'v3.10');
-    assert.equal(await driver.findElement({ id: 'eventCheck' }).getText(), 'round trip ok');
-    // The message of the day comes from the services emulator through GetLauncherStatus.
-    assert.equal(await driver.findElement({ id: 'motd' }).getText(), motd);
+    // Events travel page -> native -> page.
+    const echoed = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const nonce = String(Math.random());
+      const timer = setTimeout(() => done('no echo'), 3000);
+      const stop = window.talvo.runtime.on('page:echo', (payload) => {
+        if (!payload || payload.nonce !== nonce) return;
+        clearTimeout(timer);
+        stop();
+        done('round trip ok');
+      });
+      window.talvo.runtime.emit('page:echo', { nonce }).catch((error) => done(String(error)));`);
+    assert.equal(echoed, 'round trip ok');
+
+    assert.equal(await driver.executeScript('return document.body.dataset.pane'), 'login');
+    assert.equal(await driver.findElement({ id: 'loginVersion' }).getText(), 'v3.10');
+    assert.match(await driver.findElement({ id: 'titlebarVersion' }).getText(), /^v3\.10$/);
+    // The message of the day comes from the services emulator through
+    // GetLauncherStatus into the home view (built, though not shown yet).
+    assert.equal(await driver.executeScript('return document.getElementById("motdText").textContent'), motd);
 
     // WebDriver's own screenshot command hangs on a view drawn without
     // acceleration, so the picture is taken of the virtual display.

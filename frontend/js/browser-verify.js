@@ -1,0 +1,71 @@
+// Browser verification: a human check solved in the browser whose session
+// the next Login carries.
+import { clearSignInMessage, sleep } from './sign-in-card.js';
+import { verifyWindowMs } from './sign-in-rules.js';
+import { dom, setText, shell } from './shell-state.js';
+
+const POLL_MS = 1500;
+const IDLE_TEXT = 'Browser verification available if required';
+
+let running = false;
+
+// state: "idle", "busy", "verified" or "error".
+function showSlot(state, text, detail = '') {
+  const slot = dom('verifySlot');
+  if (!slot) return;
+  slot.dataset.state = state;
+  setText('verifyText', text);
+  setText('verifyDetail', detail);
+}
+
+export function resetVerificationSlot() {
+  if (!running) showSlot('idle', IDLE_TEXT);
+}
+
+async function pollUntilSettled(backend, session, windowMs) {
+  const deadline = Date.now() + windowMs;
+  while (Date.now() < deadline) {
+    await sleep(POLL_MS);
+    let status;
+    try {
+      status = await backend.call('VerifyPoll', session);
+    } catch {
+      continue; // a failed poll is retried until the time runs out
+    }
+    if (status === 'verified' || status === 'expired') return status;
+  }
+  return 'timed-out';
+}
+
+async function verify() {
+  const backend = shell.backend;
+  if (!backend) return showSlot('error', 'Verification only works in the launcher build.');
+  if (running) return;
+  running = true;
+  clearSignInMessage();
+  try {
+    showSlot('busy', 'Opening browser…');
+    let start;
+    try {
+      start = await backend.call('VerifyStart');
+    } catch {
+      return showSlot('error', 'Verification failed — try again.');
+    }
+    showSlot('busy', 'Solve the challenge in your browser…');
+    const outcome = await pollUntilSettled(backend, start.session, verifyWindowMs(start.ttl));
+    if (outcome === 'verified') {
+      shell.verifySession = start.session;
+      showSlot('verified', 'Verified', 'Cloudflare Turnstile');
+    } else if (outcome === 'expired') {
+      showSlot('error', 'Verification expired — click to retry.');
+    } else {
+      showSlot('error', 'Verification timed out — click to retry.');
+    }
+  } finally {
+    running = false;
+  }
+}
+
+export function wireBrowserVerification() {
+  dom('verifySlot')?.addEventListener('click', verify);
+}

@@ -1,0 +1,41 @@
+// The page is assembled from fragments: each slot element is replaced whole
+// by its fetched markup, and the dashboard's main area receives one section
+// per view.
+import { refreshAppIcons } from './app-icon.js';
+import { mainArea } from './panes.js';
+
+export const FIRST_GROUP = Object.freeze([
+  { slot: 'titlebarSlot', url: 'views/_titlebar.html' },
+  { slot: 'updatingSlot', url: 'views/_updating.html' },
+]);
+
+export const SECOND_GROUP = Object.freeze([
+  { slot: 'sidebarSlot', url: 'views/_sidebar.html' },
+  { slot: 'loginSlot', url: 'views/_login.html' },
+  { slot: 'twofaModalSlot', url: 'views/_twofa_modal.html' },
+]);
+
+async function fetchFragment(url) {
+  const response = await fetch(url, { cache: 'no-store' });
+  if (!response.ok) throw new Error(`fetch ${url}: ${response.status}`);
+  return response.text();
+}
+
+// Fetches the group in parallel and fills every slot, or fails without
+// changing any of them.
+export async function loadSlotGroup(group) {
+  const markup = await Promise.all(group.map(({ url }) => fetchFragment(url)));
+  group.forEach(({ slot }, index) => {
+    const element = document.getElementById(slot);
+    if (element) element.outerHTML = markup[index];
+  });
+  refreshAppIcons();
+}
+
+export async function loadDashboardViews(names) {
+  const main = mainArea();
+  if (!main) throw new Error('dashboard root is missing');
+  const sections = await Promise.all(names.map((name) => fetchFragment(`views/${name}.html`)));
+  main.innerHTML = sections.join('\n');
+  refreshAppIcons();
+}

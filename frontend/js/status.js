@@ -1,0 +1,68 @@
+// Applies the launcher status to the page, and the five-minute refresh of
+// status and update state while the dashboard is shown.
+import { currentPane } from './panes.js';
+import { dom, logFailure, setText, shell } from './shell-state.js';
+import { launcherStatusEffects } from './status-rules.js';
+import { pollForUpdate } from './titlebar.js';
+import { showMaintenance } from './updating-pane.js';
+
+const REFRESH_PERIOD_MS = 300000;
+const FIRST_UPDATE_POLL_MS = 5000;
+
+export function showVersionLabels(label) {
+  for (const id of ['titlebarVersion', 'sidebarVersion', 'loginVersion']) setText(id, label);
+}
+
+async function drawAndroidQR(url) {
+  const target = dom('androidQR');
+  if (!target) return;
+  const { renderAndroidQR } = await import('./home.js');
+  renderAndroidQR(target, url);
+}
+
+export function applyLauncherStatus(status) {
+  const effects = launcherStatusEffects(status, shell);
+  shell.lastMotd = effects.lastMotd;
+  shell.maintenanceSeen = effects.maintenanceSeen;
+  if (effects.versionLabel) showVersionLabels(effects.versionLabel);
+  for (const toast of effects.toasts) {
+    shell.backend.call('ShowToast', toast.title, toast.text).catch(logFailure('ShowToast'));
+  }
+  if (effects.motd) {
+    setText('homeGreetingSub', effects.motd.text);
+    setText('motdText', effects.motd.text);
+    setText('motdDate', effects.motd.date);
+    dom('motdCard')?.classList.remove('empty');
+  }
+  if (effects.playCaption) setText('playCaption', effects.playCaption);
+  if (effects.androidURL) {
+    const button = dom('androidButton');
+    if (button) button.dataset.href = effects.androidURL;
+    drawAndroidQR(effects.androidURL).catch(logFailure('Android QR code'));
+  }
+  if (effects.maintenance) showMaintenance(effects.maintenance);
+}
+
+export async function refreshLauncherStatus() {
+  try {
+    applyLauncherStatus(await shell.backend.call('GetLauncherStatus'));
+  } catch (error) {
+    logFailure('launcher status')(error);
+  }
+}
+
+// Every five minutes, only while the dashboard shows (so never during
+// maintenance), the status and then the update state; and one update poll
+// shortly after start. Returns a stop function.
+export function startStatusTimers() {
+  const periodic = setInterval(async () => {
+    if (currentPane() !== 'dashboard') return;
+    await refreshLauncherStatus();
+    await pollForUpdate();
+  }, REFRESH_PERIOD_MS);
+  const first = setTimeout(pollForUpdate, FIRST_UPDATE_POLL_MS);
+  return () => {
+    clearInterval(periodic);
+    clearTimeout(first);
+  };
+}

@@ -1,0 +1,139 @@
+// The page's start in a browser against the fake backend: the way to the
+// sign-in pane, a kept sign-in, maintenance, a needed update and the repair
+// screen of a failed start.
+// Functions passed to the page run there.
+/* global window, document */
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import {
+  PLAYER, openLauncherPage, pane, startBrowser, stopBrowser, waitForPane, waitForReady,
+} from '../support/browser.mjs';
+
+const text = (page, selector) => page.locator(selector).innerText();
+
+before(startBrowser);
+after(stopBrowser);
+
+describe('page start', () => {
+  it('builds the page and reaches the sign-in pane with the remembered e-mail', async (t) => {
+    const { page, errors, callsTo, screenshot } = await openLauncherPage(t, {
+      setup: () => window.talvoFake.answer('LoadConfig', { username: 'player@talvo.test', remember_me: true }),
+    });
+    await waitForReady(page);
+    assert.equal(await pane(page), 'login');
+    assert.equal(await page.inputValue('#loginEmail'), 'player@talvo.test');
+    assert.equal(await page.getAttribute('#rememberCheck', 'aria-checked'), 'true');
+    for (const id of ['#titlebarVersion', '#sidebarVersion', '#loginVersion']) assert.match(await text(page, id), /^v3\.10/);
+    assert.equal(await text(page, '#webHostLink'), 'talvo.test');
+    // One section per view, in the order of the view list.
+    const views = await page.$$eval('#paneDashboard main.main > section.view', (sections) => sections.map((s) => s.dataset.view));
+    assert.equal(views.length, 22);
+    assert.deepEqual(views.slice(0, 4), ['home', 'news', 'account', 'support']);
+    assert.equal(views.at(-1), 'settings');
+    // A deep link is tried before the kept token, and both before the form.
+    const order = await page.evaluate(() => window.talvoFake.calls.map((call) => call.method));
+    assert.ok(order.indexOf('Version') < order.indexOf('CheckForUpdate'));
+    assert.ok(order.indexOf('ConsumeDeepLink') < order.indexOf('RevalidateStoredToken'));
+    assert.deepEqual(await callsTo('LogFrontendError'), []);
+    // The update button is live once the start has finished.
+    assert.equal(await page.isEnabled('#titlebarUpdate'), true);
+    assert.deepEqual(errors, []);
+    await screenshot('page-sign-in');
+  });
+
+  it('goes straight to the dashboard with a kept sign-in and opens the last tab', async (t) => {
+    const { page, callsTo } = await openLauncherPage(t, {
+      arg: PLAYER,
+      setup: (user) => {
+        window.talvoFake.answer('RevalidateStoredToken', { success: true, user, two_factor_methods: {} });
+        window.talvoFake.answer('LastTab', 'news');
+      },
+    });
+    await waitForPane(page, 'dashboard');
+    await page.waitForFunction(() => document.querySelector('section.view.active')?.dataset.view === 'news');
+    assert.equal(await page.inputValue('#loginEmail'), 'player@talvo.test');
+    assert.equal(await text(page, '#homeGreetingName'), 'Demo Player');
+    await page.waitForFunction(() => window.talvoFake.callsTo('RunPostLoginFlow').length === 1);
+    assert.equal((await callsTo('ShowPrivacyNoticeIfNeeded')).length, 1);
+    assert.equal((await callsTo('ObserveDevice')).length, 1);
+    assert.deepEqual(await callsTo('SetLastTab'), [['news']]);
+    assert.equal(await page.getAttribute('.sidebar [data-view="news"]', 'class'), 'nav-item active');
+  });
+
+  it('stops on the updating pane when the start-up check reports maintenance', async (t) => {
+    const { page, callsTo } = await openLauncherPage(t, {
+      setup: () => window.talvoFake.answer('CheckForUpdate', {
+        current_version: '3.10', server_version: '3.10', needs_update: false, maintenance: true,
+        maintenance_message: 'Back at 14:00 UTC.',
+      }),
+    });
+    await waitForReady(page);
+    assert.equal(await pane(page), 'updating');
+    assert.equal(await text(page, '#updatingTitle'), 'Server maintenance');
+    assert.equal(await text(page, '#updatingDetail'), 'Back at 14:00 UTC.');
+    // Neither the sign-in pane nor the dashboard is built.
+    assert.equal(await page.locator('#paneLogin').count(), 0);
+    assert.equal(await page.locator('section.view').count(), 0);
+    assert.deepEqual(await callsTo('RevalidateStoredToken'), []);
+    assert.deepEqual(await callsTo('GetLauncherStatus'), []);
+  });
+
+  it('tries a needed update, and goes on to sign-in when it fails', async (t) => {
+    const { page, callsTo } = await openLauncherPage(t, {
+      setup: () => window.talvoFake.answer('CheckForUpdate', {
+        current_version: '3.10', server_version: '3.11', needs_update: true, maintenance: false,
+      }),
+    });
+    await page.waitForFunction(() => document.getElementById('updatingTitle')?.textContent === 'Update failed');
+    assert.equal(await text(page, '#updatingDetail'), 'Continuing with current version…');
+    assert.equal(await pane(page), 'updating');
+    await waitForPane(page, 'login');
+    assert.equal((await callsTo('PerformSelfUpdate')).length, 1);
+    assert.equal(await text(page, '#titlebarVersion'), 'v3.10 → v3.11');
+    assert.equal(await text(page, '#titlebarUpdate'), 'Update now');
+  });
+
+  const repairCases = [
+    {
+      what: 'a launcher version with one digit after the point',
+      setup: () => window.talvoFake.answer('Version', '3.1'),
+      title: 'Launcher connection unavailable',
+      detail: 'Restart the launcher. If the connection still fails, download the current Windows launcher from talvo.test.',
+      logged: [],
+    },
+    {
+      what: 'a fragment that cannot be fetched after connecting',
+      beforeLoad: (page) => page.route('**/views/_sidebar.html', (route) => route.fulfill({ status: 404, body: 'gone' })),
+      title: 'Launcher startup failed',
+      detail: 'Close the launcher and download the current release again from talvo.test.',
+      logged: [['fetch views/_sidebar.html: 404']],
+    },
+  ];
+  for (const { what, setup, beforeLoad, title, detail, logged } of repairCases) {
+    it(`shows the repair screen on ${what}`, async (t) => {
+      const { page, callsTo, screenshot } = await openLauncherPage(t, { setup, beforeLoad });
+      await waitForReady(page, 'failed');
+      assert.equal(await pane(page), 'updating');
+      assert.equal(await text(page, '#updatingTitle'), title);
+      assert.equal(await text(page, '#updatingDetail'), detail);
+      assert.equal(await text(page, '#updatingPercent'), 'REPAIR REQUIRED'); // drawn in capitals
+      assert.equal(await page.textContent('#updatingPercent'), 'Repair required');
+      assert.equal(await text(page, '#updatingFooter'),
+        'The launcher could not finish starting. Sign-in is unavailable until it reconnects.');
+      assert.equal(await page.$eval('#updatingBar', (bar) => bar.style.width), '0%');
+      assert.deepEqual(await callsTo('LogFrontendError'), logged);
+      if (logged.length === 0) await screenshot('page-repair');
+    });
+  }
+
+  it('gives up after five seconds when the native side never appears', async (t) => {
+    const { page } = await openLauncherPage(t, { clock: 'paused', setup: () => window.talvoFake.disconnect() });
+    await page.waitForSelector('#updatingTitle');
+    await page.clock.runFor(4900);
+    assert.equal(await page.evaluate(() => document.body.dataset.ready), undefined);
+    await page.clock.runFor(200);
+    await waitForReady(page, 'failed');
+    assert.equal(await text(page, '#updatingTitle'), 'Launcher connection unavailable');
+  });
+});

@@ -1,0 +1,165 @@
+// A stand-in for the launcher's native side inside the page, for tests that
+// run the page in a plain browser. It defines window.talvo with the same
+// shape as the launcher's injected API (invoke, App.<Method>, runtime) and
+// window.talvoFake, which a test uses to script answers, read the calls the
+// page made and send native events:
+//
+//   talvoFake.answer('Login', (email, password) => ({ success: true, user }))
+//   talvoFake.answer('LastTab', 'news')        // a plain value
+//   talvoFake.fail('GetNews', 'offline')       // rejects with Error('offline')
+//   talvoFake.unbind('Login')                  // not bound at all
+//   talvoFake.disconnect()                     // window.talvo never appears
+//   talvoFake.emit('auth:required')            // an event from the native side
+//   talvoFake.callsTo('Login')                 // [[args...], ...]
+//
+// Scripts that configure it run as init scripts after this one; the App
+// object takes its method list from the answers present when the page first
+// reads window.talvo.
+/* global window */
+(() => {
+  'use strict';
+
+  const noMethods = { device_key: false, authenticator: false, recovery: false };
+  const handlers = new Map(Object.entries({
+    Version: () => '3.10',
+    CheckForUpdate: () => ({ current_version: '3.10', server_version: '3.10', needs_update: false, maintenance: false }),
+    PerformSelfUpdate: () => {
+      throw new Error('launcher updates for this platform arrive with the signed native package');
+    },
+    GetLauncherStatus: () => ({
+      version: '3.10', needs_update: false, maintenance: false, maintenance_text: '', motd: '',
+      android_url: 'https://api.talvo.test/Talvo.apk',
+    }),
+    GetNews: () => [],
+    LoadConfig: () => ({ username: '', remember_me: false, install_uuid_configured: true, animations: true, keyboard_shortcuts: true }),
+    ConsumeDeepLink: () => ({ success: false, error: 'no pending deep link', two_factor_methods: noMethods }),
+    RevalidateStoredToken: () => ({ success: false, error: 'no stored token', two_factor_methods: noMethods }),
+    Login: () => ({ success: false, error: 'Email or password is incorrect — double-check and try again.', two_factor_methods: noMethods }),
+    VerifyTwoFA: () => ({ success: false, error: 'That authenticator or recovery code doesn\'t match — check it and try again.', two_factor_methods: noMethods }),
+    VerifyStart: () => ({ session: 'verify-session-1', verify_url: 'https://talvo.test/verify', ttl: 180 }),
+    VerifyPoll: () => 'pending',
+    StartBrowserPair: () => ({ device_code: 'd'.repeat(64), verification_code: 'ABCD-EFGH', expires_in: 600, approve_url: 'https://talvo.test/launcher/pair?c=dd' }),
+    PollBrowserPair: () => ({ success: false, error: 'pending', two_factor_methods: noMethods }),
+    Logout: () => null,
+    ShowPrivacyNoticeIfNeeded: () => null,
+    ObserveDevice: () => null,
+    LastTab: () => 'home',
+    SetLastTab: () => null,
+    RunPostLoginFlow: () => null,
+    ShowToast: () => null,
+    RequestClose: () => 'quit',
+    OpenExternal: () => null,
+    OpenWithHandoff: () => null,
+    LaunchMapEditor: () => true,
+    OpenDeveloperTools: () => {
+      throw new Error('developer tools are not available in this build');
+    },
+    LogFrontendError: () => null,
+  }));
+
+  const calls = [];
+  const listeners = new Map();
+  let connected = true;
+  let api = null;
+
+  const clone = (value) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
+  const toError = (reason) => (reason instanceof Error ? reason : new Error(String(reason && reason.message ? reason.message : reason)));
+
+  function record(method, args) {
+    calls.push({ method, args: clone(args) });
+  }
+
+  function invoke(method, args = []) {
+    const list = Array.from(args);
+    record(String(method), list);
+    const handler = handlers.get(String(method));
+    if (!handler) return Promise.reject(new Error(`unknown method ${method}`));
+    return new Promise((resolve) => resolve(handler(...list))).then(clone, (reason) => {
+      throw toError(reason);
+    });
+  }
+
+  function dispatch(event, payload) {
+    for (const fn of [...(listeners.get(event) || [])]) {
+      try {
+        fn(payload);
+      } catch (error) {
+        console.error(`listener for ${event} failed`, error);
+      }
+    }
+  }
+
+  function off(event, fn) {
+    listeners.get(event)?.delete(fn);
+  }
+
+  function on(event, fn) {
+    if (typeof fn !== 'function') throw new TypeError('listener must be a function');
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    listeners.get(event).add(fn);
+    return () => off(event, fn);
+  }
+
+  function runtimeOp(name) {
+    return () => {
+      record(`runtime.${name}`, []);
+      return Promise.resolve(null);
+    };
+  }
+
+  function buildApi() {
+    const App = Object.freeze(Object.fromEntries([...handlers.keys()].map((name) => [name, (...args) => invoke(name, args)])));
+    const runtime = Object.freeze({
+      on,
+      off,
+      once: (event, fn) => {
+        const stop = on(event, (payload) => {
+          stop();
+          fn(payload);
+        });
+        return stop;
+      },
+      emit: (event, payload) => {
+        record('runtime.emit', [event, payload]);
+        dispatch(String(event), clone(payload));
+        return Promise.resolve(null);
+      },
+      windowMinimise: runtimeOp('windowMinimise'),
+      windowToggleMaximise: runtimeOp('windowToggleMaximise'),
+      quit: runtimeOp('quit'),
+    });
+    return Object.freeze({ invoke, runtime, App });
+  }
+
+  Object.defineProperty(window, 'talvo', {
+    enumerable: true,
+    get() {
+      if (!connected) return undefined;
+      api ??= buildApi();
+      return api;
+    },
+  });
+
+  window.talvoFake = Object.freeze({
+    calls,
+    callsTo: (method) => calls.filter((call) => call.method === method).map((call) => call.args),
+    answer(method, answer) {
+      handlers.set(method, typeof answer === 'function' ? answer : () => answer);
+    },
+    fail(method, message) {
+      handlers.set(method, () => {
+        throw new Error(message);
+      });
+    },
+    unbind(method) {
+      handlers.delete(method);
+    },
+    disconnect() {
+      connected = false;
+    },
+    emit(event, payload) {
+      dispatch(event, clone(payload));
+    },
+    listenerCount: (event) => (listeners.get(event) || new Set()).size,
+  });
+})();

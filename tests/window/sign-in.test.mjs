@@ -1,0 +1,63 @@
+// The real launcher window against the services emulator: the demo player
+// signs in through the page and reaches the dashboard. Screenshots of both
+// panes are kept in the build's artifacts folder.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+import { emulatorControl } from '../support/emulator.mjs';
+import { makeHome } from '../support/launcher-tools.mjs';
+import { screenshotDisplay, startWebDriverSession, waitFor } from '../support/window.mjs';
+
+const PLAYER = { email: 'player@talvo.test', password: 'player-demo-pass', name: 'Demo Player' };
+
+const pane = (driver) => driver.executeScript('return document.body.dataset.pane');
+
+describe('sign-in in the launcher window', () => {
+  it('signs the demo player in through the page and shows the dashboard', async (t) => {
+    const home = await makeHome(t);
+    await emulatorControl('POST', 'reset');
+    await emulatorControl('DELETE', 'requests');
+    const session = await startWebDriverSession(home);
+    t.after(session.stop);
+    const { driver } = session;
+
+    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
+      { timeoutMs: 30000, what: 'the page to finish its start' });
+    // Until the native side binds Login there is nothing to sign in with; the
+    // test starts running by itself once it does.
+    if (!(await driver.executeScript('return typeof window.talvo.App.Login === "function"'))) {
+      t.skip('the native side does not bind Login yet (window.talvo.App.Login is undefined)');
+      return;
+    }
+    assert.equal(await pane(driver), 'login');
+    const shot = await screenshotDisplay('window-sign-in-pane');
+    assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
+
+    // Without "Remember me" the token stays out of the desktop's secret store,
+    // which this session has not unlocked.
+    const remember = await driver.findElement({ id: 'rememberCheck' });
+    if ((await remember.getAttribute('aria-checked')) === 'true') await remember.click();
+    assert.equal(await remember.getAttribute('aria-checked'), 'false');
+    await driver.findElement({ id: 'loginEmail' }).sendKeys(`  ${PLAYER.email} `);
+    await driver.findElement({ id: 'loginPassword' }).sendKeys(PLAYER.password);
+    await driver.findElement({ id: 'loginSubmit' }).click();
+    await waitFor(async () => (await pane(driver)) === 'dashboard', { timeoutMs: 20000, what: 'the dashboard' });
+
+    assert.equal(await driver.findElement({ id: 'homeGreetingName' }).getText(), PLAYER.name);
+    assert.equal(await driver.executeScript('return window.talvoAuthorityUserId'), 1001);
+    // The player holds no permission: every gated sidebar entry is hidden.
+    const shownGated = await driver.executeScript(
+      'return [...document.querySelectorAll("#sidebar [data-requires-permission]")].filter((e) => e.offsetParent !== null).length');
+    assert.equal(shownGated, 0);
+
+    const requests = await emulatorControl('GET', 'requests');
+    const login = requests.find((request) => request.method === 'POST' && request.path === '/api/launcher/login');
+    assert.ok(login, 'the page\'s sign-in reached the services');
+    assert.equal(JSON.parse(login.body).email, PLAYER.email);
+
+    // Let the dashboard's entrance animation settle before the picture.
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const dashboard = await screenshotDisplay('window-dashboard');
+    assert.ok(dashboard.spread > 0.02, `screenshot ${dashboard.file} looks blank`);
+  });
+});

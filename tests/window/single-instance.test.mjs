@@ -1,0 +1,41 @@
+// The real launcher started twice on one display: the second start finds the
+// first through its hand-off port, passes its "talvo:" link on and exits
+// without a window of its own.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { describe, it } from 'node:test';
+
+import { launcherBinary, makeHome } from '../support/launcher-tools.mjs';
+import { readLog, startLauncher, waitFor } from '../support/window.mjs';
+
+function run(home, args) {
+  return new Promise((resolve, reject) => {
+    execFile(launcherBinary, args, { env: { ...process.env, HOME: home }, timeout: 20000 }, (error, stdout, stderr) => {
+      if (error && typeof error.code !== 'number') return reject(error);
+      resolve({ code: error ? error.code : 0, output: stdout + stderr });
+    });
+  });
+}
+
+describe('launcher single instance', () => {
+  it('a second start hands its link to the open window and exits', async (t) => {
+    const home = await makeHome(t);
+    const first = startLauncher(home);
+    t.after(() => first.kill('SIGKILL'));
+    await waitFor(async () => / handoff: listening on 127\.0\.0\.1:\d+\n/.test(await readLog(home)),
+      { timeoutMs: 30000, what: 'the first launcher\'s hand-off listener' }).catch((error) => {
+      throw new Error(`${error.message}\nlauncher output:\n${first.output()}`);
+    });
+
+    const second = await run(home, ['talvo://signin?t=window-test-token']);
+    assert.deepEqual(second, { code: 0, output: '' });
+    const log = await waitFor(async () => {
+      const text = await readLog(home);
+      return text.includes('handoff: plain wake ping') || text.includes('waking frontend') ? text : '';
+    }, { what: 'the first launcher to take the hand-off' });
+    assert.match(log, / handoff: received talvo:\/\/ URI, waking frontend\n/);
+    assert.match(log, / handoff: passed the talvo:\/\/ link to the running launcher; exiting\n/);
+    assert.equal(first.exitCode, null, 'the first launcher still runs');
+    assert.ok(!log.includes('window-test-token'));
+  });
+});
