@@ -44,6 +44,11 @@ void App::startup(shell::ShellContext& context) {
   service::useConfigIdentity(config_);
   config_.loadConfig();
   config_.ensureInstallUUID();
+  if (auto listener = identity::startHandoffListener(context)) {
+    handoff_ = std::move(*listener);
+  } else {
+    logLine("startup: startHandoffListener failed: " + listener.message());
+  }
 }
 
 void App::shutdown(shell::ShellContext&) {

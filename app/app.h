@@ -6,12 +6,17 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "app/config_store.h"
 #include "app/settings.h"
 #include "base/result.h"
+#include "identity/handoff_listener.h"
+#include "identity/session_state.h"
+#include "identity/sign_in_requests.h"
+#include "identity/user.h"
 #include "service/launcher_status.h"
 #include "session/game_state.h"
 #include "shell/binding.h"
@@ -46,6 +51,26 @@ class App {
   // path written, empty when the dialog was cancelled.
   Result<std::string> SaveAppearanceTheme(std::string themeText);
 
+  // Sign-in, deep links and hand-off (app_identity.cpp). The sign-in methods
+  // never reject: their failures travel in the LoginResult.
+  identity::LoginResult Login(std::string email, std::string password, std::string verifySession, bool rememberMe);
+  identity::LoginResult VerifyTwoFA(std::string challenge, std::string code, bool rememberMe);
+  Result<identity::BrowserPairStart> StartBrowserPair(std::string challenge);
+  identity::LoginResult PollBrowserPair(std::string deviceCode);
+  identity::LoginResult RevalidateStoredToken();
+  Status Logout();
+  identity::LoginResult Register(std::string name, std::string email, std::string gameUsername, std::string password,
+                                 std::string verifySession);
+  Result<Json> VerifyStart();
+  Result<std::string> VerifyPoll(std::string session);
+  identity::LoginResult ConsumeDeepLink();
+  Status OpenExternal(std::string url);
+  Status OpenWithHandoff(std::string target);
+
+  // The session state: the token and the signed-in user, for every area that
+  // acts for the user.
+  identity::SessionState& session() { return session_; }
+
   // --- Hooks (called by the shell) ---
   void startup(shell::ShellContext& context);
   void shutdown(shell::ShellContext& context);
@@ -64,6 +89,8 @@ class App {
 
   ConfigStore& config_;
   GameState& game_;
+  identity::SessionState session_{config_};
+  std::unique_ptr<identity::HandoffListener> handoff_;  // set once by startup(); lives as long as App
 };
 
 }  // namespace talvo

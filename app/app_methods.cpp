@@ -7,15 +7,27 @@ shell::MethodTable App::boundMethods() {
   shell::MethodBinder<App> bind(*this);
   return {
       bind("CheckForUpdate", &App::CheckForUpdate),
+      bind("ConsumeDeepLink", &App::ConsumeDeepLink),
       bind("GetLauncherStatus", &App::GetLauncherStatus),
       bind("LastTab", &App::LastTab),
       bind("LoadConfig", &App::LoadConfig),
+      bind("Login", &App::Login),
+      bind("Logout", &App::Logout),
+      bind("OpenExternal", &App::OpenExternal),
+      bind("OpenWithHandoff", &App::OpenWithHandoff),
       bind("PerformSelfUpdate", &App::PerformSelfUpdate),
+      bind("PollBrowserPair", &App::PollBrowserPair),
+      bind("Register", &App::Register),
       bind("RequestClose", &App::RequestClose),
+      bind("RevalidateStoredToken", &App::RevalidateStoredToken),
       bind("SaveAppearanceTheme", &App::SaveAppearanceTheme),
       bind("SaveSettings", &App::SaveSettings),
       bind("SetLastTab", &App::SetLastTab),
       bind("ShowWindow", &App::ShowWindow),
+      bind("StartBrowserPair", &App::StartBrowserPair),
+      bind("VerifyPoll", &App::VerifyPoll),
+      bind("VerifyStart", &App::VerifyStart),
+      bind("VerifyTwoFA", &App::VerifyTwoFA),
       bind("Version", &App::Version),
   };
 }

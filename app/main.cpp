@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/launcher.h"
 #include "app/launcher_log.h"
@@ -9,6 +11,8 @@
 #include "build_settings.h"
 #include "desktop/app_icon_season.h"
 #include "frontend/frontend_files.h"
+#include "identity/handoff_client.h"
+#include "identity/play_token.h"
 #include "shell/gtk/window_shell.h"
 
 namespace {
@@ -21,7 +25,13 @@ bool automationRequested() {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  talvo::identity::parsePlayTokenFromArgs(args);
+  // One launcher per user: a second start hands its link (or a wake request)
+  // to the running one and ends before it opens a window.
+  if (talvo::identity::handOffToRunningInstance(args)) return 0;
+
   talvo::processPatterns();  // compiled once, before any task can need them
   // Process-lifetime object: tasks of bound calls may still run at exit.
   auto* launcher = new talvo::Launcher();

@@ -1,0 +1,29 @@
+#include "identity/session_check.h"
+
+#include "app/launcher_log.h"
+#include "identity/sign_in_requests.h"
+
+namespace talvo::identity {
+
+LoginResult RevalidateStoredToken(SessionState& session) {
+  std::string token = session.token();
+  if (token.empty()) return loginFailure("no stored token");
+  auto user = revalidateToken(token);
+  if (!user) {
+    session.clearTokenIf(token);
+    return loginFailure(user.message());
+  }
+  session.setUserIf(token, *user);
+  return loginSuccess(std::move(*user));
+}
+
+Status Logout(SessionState& session) {
+  std::string token = session.token();
+  if (!token.empty()) {
+    if (Status sent = doLogout(token); !sent) logLine("logout: " + sent.message());
+  }
+  session.signOut();
+  return okStatus();
+}
+
+}  // namespace talvo::identity

@@ -1,0 +1,66 @@
+// Two Login calls at once: the second answers at once without a request, and
+// the guard is free again when the first ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "identity/sign_in.h"
+#include "tests/integration/service/emulator_control.h"
+#include "tests/unit/app/fake_token_store.h"
+#include "tests/unit/app/temp_home.h"
+
+namespace talvo::identity {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SignInGuardTest : public testing::EmulatorTest {
+ protected:
+  size_t loginRequests() {
+    size_t count = 0;
+    for (const Json& request : emulator.requests()) count += request["path"] == "/api/launcher/login";
+    return count;
+  }
+
+  testing::TempHome home;
+  testing::FakeTokenStore tokenItem;
+  testing::FakeTokenStore spotifyItem;
+  ConfigStore config{tokenItem, spotifyItem};
+  SessionState session{config};
+};
+
+TEST_F(SignInGuardTest, ASecondLoginWhileOneRunsSendsNothing) {
+  emulator.fault({{"method", "POST"}, {"path", "/api/launcher/login"}, {"slow", {{"delayMs", 1500}}}});
+  std::optional<LoginResult> first;
+  std::thread running([&] { first = Login(session, "player@talvo.test", "player-demo-pass", "", true); });
+  // The first call holds the guard from before its request until its answer.
+  for (int i = 0; i < 200 && loginRequests() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(loginRequests(), 1u);
+
+  LoginResult second = Login(session, "staff@talvo.test", "staff-demo-pass", "", true);
+  EXPECT_EQ(second, loginFailure("already signing in…"));
+  EXPECT_EQ(Json(second)["error"], "already signing in…");
+  running.join();
+  ASSERT_TRUE(first->Success) << first->ErrorMessage;
+  EXPECT_EQ(first->SignedIn->Email, "player@talvo.test");
+  EXPECT_EQ(loginRequests(), 1u) << "the refused call sent nothing";
+  EXPECT_EQ(session.user().Email, "player@talvo.test");
+
+  LoginResult after = Login(session, "staff@talvo.test", "staff-demo-pass", "", true);
+  EXPECT_TRUE(after.Success) << after.ErrorMessage;
+  EXPECT_EQ(session.user().Email, "staff@talvo.test");
+}
+
+TEST_F(SignInGuardTest, AFailedLoginFreesTheGuardToo) {
+  emulator.fault({{"method", "POST"}, {"path", "/api/launcher/login"}, {"drop", "before-headers"}});
+  LoginResult dropped = Login(session, "player@talvo.test", "player-demo-pass", "", true);
+  EXPECT_FALSE(dropped.Success);
+  EXPECT_FALSE(dropped.ErrorMessage.empty());
+  EXPECT_EQ(session.token(), "") << "a failure changes nothing";
+  EXPECT_TRUE(Login(session, "player@talvo.test", "player-demo-pass", "", true).Success);
+}
+
+}  // namespace
+}  // namespace talvo::identity
