@@ -25,8 +25,47 @@ set(TALVO_API_ORIGIN "${_api}" CACHE STRING "https origin of the game services")
 set(TALVO_WEB_ORIGIN "${_web}" CACHE STRING "https origin of the game's web site")
 set(TALVO_SPOTIFY_ACCOUNTS_ORIGIN "${_spotify_accounts}" CACHE STRING "https origin of the Spotify accounts service")
 set(TALVO_SPOTIFY_API_ORIGIN "${_spotify_api}" CACHE STRING "https origin of the Spotify Web API")
-set(TALVO_RELEASE_KEY_ID "" CACHE STRING "identifier of the release signing key")
-set(TALVO_RELEASE_PUBLIC_KEY "" CACHE STRING "base64 Ed25519 public key that signs client releases")
+# The release key. A development build trusts a key pair generated once into its
+# build tree (never committed), the one the services emulator signs its releases
+# with. A release build takes the publisher's key from these settings and never
+# generates one; left empty, it verifies no release at all (fail closed).
+set(_generated_KEY_ID "")
+set(_generated_PUBLIC_KEY "")
+if(TALVO_PROFILE STREQUAL "development")
+  set(TALVO_DEV_RELEASE_KEY_DIR "${CMAKE_BINARY_DIR}/emulator-state/release-key")
+  find_program(TALVO_NODE node REQUIRED)
+  if(NOT EXISTS "${TALVO_DEV_RELEASE_KEY_DIR}/key-id" OR NOT EXISTS "${TALVO_DEV_RELEASE_KEY_DIR}/public-key")
+    execute_process(
+      COMMAND ${TALVO_NODE} ${CMAKE_CURRENT_LIST_DIR}/../tools/release-signer/keygen.mjs ${TALVO_DEV_RELEASE_KEY_DIR}
+      RESULT_VARIABLE _keygen_status OUTPUT_QUIET ERROR_VARIABLE _keygen_error)
+    if(NOT _keygen_status EQUAL 0)
+      message(FATAL_ERROR "cannot generate the development release key: ${_keygen_error}")
+    endif()
+  endif()
+  file(STRINGS "${TALVO_DEV_RELEASE_KEY_DIR}/key-id" _generated_KEY_ID LIMIT_COUNT 1)
+  file(STRINGS "${TALVO_DEV_RELEASE_KEY_DIR}/public-key" _generated_PUBLIC_KEY LIMIT_COUNT 1)
+  # A regenerated key pair (its directory was removed) reconfigures the build.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${TALVO_DEV_RELEASE_KEY_DIR}/key-id" "${TALVO_DEV_RELEASE_KEY_DIR}/public-key")
+endif()
+set(TALVO_RELEASE_KEY_ID "${_generated_KEY_ID}" CACHE STRING "identifier of the release signing key")
+set(TALVO_RELEASE_PUBLIC_KEY "${_generated_PUBLIC_KEY}" CACHE STRING "base64 Ed25519 public key that signs client releases")
+if(TALVO_PROFILE STREQUAL "development")
+  # The settings follow the generated key unless someone chose another one: a
+  # value that is still the one generated last time, or empty (a build tree
+  # older than the generated key), moves along.
+  foreach(setting KEY_ID PUBLIC_KEY)
+    if("${TALVO_RELEASE_${setting}}" STREQUAL "" OR
+       "${TALVO_RELEASE_${setting}}" STREQUAL "${_TALVO_GENERATED_RELEASE_${setting}}")
+      get_property(_doc CACHE TALVO_RELEASE_${setting} PROPERTY HELPSTRING)
+      set(TALVO_RELEASE_${setting} "${_generated_${setting}}" CACHE STRING "${_doc}" FORCE)
+    endif()
+    set(_TALVO_GENERATED_RELEASE_${setting} "${_generated_${setting}}" CACHE INTERNAL "")
+  endforeach()
+elseif(NOT "${_TALVO_GENERATED_RELEASE_KEY_ID}" STREQUAL "" AND
+       TALVO_RELEASE_KEY_ID STREQUAL "${_TALVO_GENERATED_RELEASE_KEY_ID}")
+  message(FATAL_ERROR "a release build must not trust the development release key; set TALVO_RELEASE_KEY_ID and TALVO_RELEASE_PUBLIC_KEY")
+endif()
 set(TALVO_JRE_SHA256_LINUX_X64 "" CACHE STRING "SHA-256 of the Java runtime archive for Linux x64")
 
 # Development-only knobs.
@@ -47,5 +86,9 @@ foreach(origin TALVO_API_ORIGIN TALVO_WEB_ORIGIN TALVO_SPOTIFY_ACCOUNTS_ORIGIN T
     message(FATAL_ERROR "${origin} must be an https origin without a path, not '${${origin}}'")
   endif()
 endforeach()
+
+if(TALVO_PROFILE STREQUAL "development" AND TALVO_JRE_SHA256_LINUX_X64 STREQUAL "")
+  include(${CMAKE_CURRENT_LIST_DIR}/DevRuntimeArchive.cmake)
+endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -39,7 +39,7 @@ function main() {
     fail(`tls setup in ${stateDir}: ${err.message}`);
   }
 
-  const state = new EmulatorState();
+  const state = new EmulatorState({ stateDir });
   const server = https.createServer({ key: tls.keyPem, cert: tls.certPem });
   server.keepAliveTimeout = KEEP_ALIVE_TIMEOUT_MS;
   server.headersTimeout = HEADERS_TIMEOUT_MS;

@@ -5,10 +5,13 @@
 
 import { HttpError, errorAnswer, readBody } from './answer.mjs';
 import { deliver } from './delivery.mjs';
-import { sourceAnswer } from './faults.mjs';
+import { sourceAnswer, tamperedAnswer } from './faults.mjs';
 import { Router } from './router.mjs';
 import { CONTROL_PREFIX, registerControlRoutes } from '../routes/control.mjs';
+import { registerIdentityRoutes } from '../routes/identity.mjs';
 import { registerLauncherRoutes } from '../routes/launcher.mjs';
+import { registerReleaseRoutes } from '../routes/releases.mjs';
+import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 
 // Uploads (logs, screenshots, reports) stay well below this.
 export const REQUEST_BODY_LIMIT = 64 * 1024 * 1024;
@@ -17,6 +20,9 @@ export function buildRouter(state) {
   const router = new Router();
   registerControlRoutes(router, state);
   registerLauncherRoutes(router, state);
+  registerReleaseRoutes(router, state);
+  registerRuntimeRoutes(router, state);
+  registerIdentityRoutes(router, state);
   return router;
 }
 
@@ -114,6 +120,6 @@ function pipeline(state, router) {
     const reply = fault && fault.source.kind !== 'route'
       ? sourceAnswer(fault.source)
       : await routeAnswer(router, req, url, body);
-    await deliver(res, reply, fault?.delivery);
+    await deliver(res, fault?.tamper ? tamperedAnswer(reply) : reply, fault?.delivery);
   };
 }

@@ -1,6 +1,7 @@
 // Writes an answer record to the HTTP response, either plainly or the way a queued
-// fault says: late and in pieces ("slow"), cut off by a dropped socket ("drop"), or
-// with a Content-Length the body never reaches before the connection ends ("truncate").
+// fault says: late and in pieces ("slow"), cut off by a dropped socket ("drop"),
+// with a Content-Length the body never reaches before the connection ends
+// ("truncate"), or without a length and never ending ("endless").
 
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -31,6 +32,11 @@ function firstHalf(body) {
 // How long a cut connection stays open after its last bytes, so the client reads
 // the headers and partial body before the connection ends.
 const SETTLE_MS = 20;
+
+// An endless answer stops here all the same, so a client that never gives up
+// can't fill the disk of the machine running the tests.
+export const ENDLESS_CAP_BYTES = 1024 * 1024 * 1024;
+const ENDLESS_PIECE = Buffer.alloc(64 * 1024, 0x41);
 
 export async function deliver(res, reply, delivery = { kind: 'normal' }) {
   switch (delivery.kind) {
@@ -75,6 +81,20 @@ export async function deliver(res, reply, delivery = { kind: 'normal' }) {
       // A clean close (TLS close_notify, then FIN), unlike "drop".
       res.socket?.end();
       return;
+
+    case 'endless': {
+      // No Content-Length: the body is chunked and goes on after the answer's
+      // own bytes until the client goes away (or the cap).
+      const headers = { ...reply.headers };
+      delete headers['content-length'];
+      res.writeHead(reply.status, headers);
+      await writeChunk(res, reply.body);
+      for (let sent = reply.body.length; sent < ENDLESS_CAP_BYTES && !gone(res); sent += ENDLESS_PIECE.length) {
+        await writeChunk(res, ENDLESS_PIECE);
+      }
+      if (!gone(res)) res.end();
+      return;
+    }
 
     default:
       throw new Error(`unknown delivery ${delivery.kind}`);

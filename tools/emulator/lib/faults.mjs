@@ -5,14 +5,16 @@
 //            "status"    status + body (+ headers)
 //            "redirect"  a redirect status with a Location
 //            "bytes"     a JSON-ish body of exactly N bytes ("oversized", "bodyBytes")
-//   delivery "normal" | "slow" | "drop" | "truncate"
+//   delivery "normal" | "slow" | "drop" | "truncate" | "endless"
 // so {"slow": ...} alone slows the real answer and {"status": 503, "slow": ...} slows a 503.
+// "tamper" changes one byte of the body's middle, whatever the source, so a
+// download's digest check has something to catch.
 
 import { answer, paddedJson } from './answer.mjs';
 
 const KEYS = new Set([
   'method', 'path', 'times', 'status', 'body', 'headers', 'redirect', 'redirectStatus',
-  'oversized', 'bodyBytes', 'slow', 'drop', 'truncate',
+  'oversized', 'bodyBytes', 'slow', 'drop', 'truncate', 'endless', 'tamper',
 ]);
 const DROP_POINTS = new Set(['before-headers', 'mid-body']);
 
@@ -45,8 +47,12 @@ export function parseFault(value) {
   if (source.error) return source;
   const delivery = parseDelivery(value);
   if (delivery.error) return delivery;
-  if (source.kind === 'route' && delivery.kind === 'normal') {
-    return { error: 'fault has no behaviour (status, redirect, oversized, bodyBytes, slow, drop or truncate)' };
+  if (value.tamper !== undefined && value.tamper !== true) return { error: '"tamper" must be true' };
+  const tamper = value.tamper === true;
+  if (source.kind === 'route' && delivery.kind === 'normal' && !tamper) {
+    return {
+      error: 'fault has no behaviour (status, redirect, oversized, bodyBytes, tamper, slow, drop, truncate or endless)',
+    };
   }
   return {
     fault: {
@@ -56,6 +62,7 @@ export function parseFault(value) {
       remaining: times,
       source,
       delivery,
+      tamper,
     },
   };
 }
@@ -107,8 +114,8 @@ function validHeaders(headers) {
 }
 
 function parseDelivery(value) {
-  const given = ['slow', 'drop', 'truncate'].filter((k) => value[k] !== undefined);
-  if (given.length > 1) return { error: 'only one of "slow", "drop" and "truncate" may be given' };
+  const given = ['slow', 'drop', 'truncate', 'endless'].filter((k) => value[k] !== undefined);
+  if (given.length > 1) return { error: 'only one of "slow", "drop", "truncate" and "endless" may be given' };
   if (value.slow !== undefined) {
     const slow = value.slow;
     if (slow === null || typeof slow !== 'object' || Array.isArray(slow)) {
@@ -127,6 +134,10 @@ function parseDelivery(value) {
   if (value.truncate !== undefined) {
     if (value.truncate !== true) return { error: '"truncate" must be true' };
     return { kind: 'truncate' };
+  }
+  if (value.endless !== undefined) {
+    if (value.endless !== true) return { error: '"endless" must be true' };
+    return { kind: 'endless' };
   }
   return { kind: 'normal' };
 }
@@ -150,6 +161,17 @@ export function sourceAnswer(source) {
     default:
       throw new Error(`no answer for fault source ${source.kind}`);
   }
+}
+
+// The answer with the byte in the middle of its body inverted (an empty body
+// stays empty). The original is left alone.
+export function tamperedAnswer(reply) {
+  const body = Buffer.from(reply.body);
+  if (body.length > 0) {
+    const middle = Math.floor(body.length / 2);
+    body[middle] = body[middle] ^ 0xff;
+  }
+  return { ...reply, body };
 }
 
 function contentTypeOf(body) {

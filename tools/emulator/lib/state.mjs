@@ -4,22 +4,32 @@
 
 import { seedAccounts } from './accounts.mjs';
 import { FaultQueue } from './faults.mjs';
+import { IdentityState } from './identity.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
+import { ReleaseStore } from './releases.mjs';
 import { Traffic } from './traffic.mjs';
 
 export class EmulatorState {
-  constructor() {
+  // stateDir: where files made for serving are kept (null: none, so routes
+  // that need one answer 404). Survives a reset.
+  constructor({ stateDir = null } = {}) {
+    this.stateDir = stateDir;
     this.traffic = new Traffic();
     this.faults = new FaultQueue();
+    // Signed client releases; the signing key survives a reset, the releases don't.
+    this.releases = new ReleaseStore({ stateDir });
     this.reset();
   }
 
   // Back to a fresh start: no faults, no recorded requests, zero counters, the
-  // seeded accounts and the default launcher document.
+  // seeded accounts with no one signed in, and the default launcher document.
   reset() {
     this.traffic.reset();
     this.faults.clear();
     this.accounts = seedAccounts();
+    this.identity = new IdentityState();
     this.launcherDocument = defaultLauncherDocument();
+    // The document announces the default release, published afresh.
+    this.launcherDocument.client = this.releases.reset();
   }
 }

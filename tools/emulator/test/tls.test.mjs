@@ -93,7 +93,10 @@ describe('tls material made by emulators starting together', () => {
       } finally {
         await Promise.all(emus.map((emu) => emu.stop()));
       }
-      assert.deepEqual(fs.readdirSync(dir).sort(), ['ca.crt', 'ca.key', 'server.crt', 'server.key']);
+      // The release signing key is made beside the TLS material, once, by whichever
+      // emulator got there first.
+      assert.deepEqual(fs.readdirSync(dir).sort(), ['ca.crt', 'ca.key', 'release-key', 'server.crt', 'server.key']);
+      assert.deepEqual(fs.readdirSync(path.join(dir, 'release-key')).sort(), ['key-id', 'private-key.pem', 'public-key']);
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }

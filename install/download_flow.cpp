@@ -1,0 +1,147 @@
+#include "install/download_flow.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+
+#include "install/artifact_check.h"
+#include "install/download_exchange.h"
+#include "install/flow_progress.h"
+#include "install/unique_fd.h"
+#include "service/bounded_body.h"
+#include "service/talvo_transport.h"
+
+namespace talvo::install {
+namespace {
+
+// How much of an error answer is read before it is dropped.
+constexpr int64_t kErrorBodyLimit = 65536;
+
+std::atomic<int64_t> stallSeconds{60};
+
+bool isRedirect(const DownloadAnswer& answer) {
+  int status = answer.status;
+  bool redirectStatus = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+  return redirectStatus && answer.headers.get("Location").has_value();
+}
+
+// Takes the answer and body of one download: the file for a 200, a bounded
+// discard for anything else.
+class FlowReceiver : public DownloadReceiver {
+ public:
+  FlowReceiver(const std::filesystem::path& destination, const std::string& label, int64_t expectedSize, bool guarded,
+               const ProgressSink& sink)
+      : destination_(destination), label_(label), expectedSize_(expectedSize), guarded_(guarded), sink_(sink) {}
+
+  Status answer(const DownloadAnswer& answer) override {
+    Status taken = take(answer);
+    refusedAnswer_ = !taken.ok();
+    return taken;
+  }
+
+  Status body(std::string_view piece) override {
+    if (errorBody_) {
+      if (!errorBody_->count(piece.size())) return service::bodyLimitExceeded(kErrorBodyLimit);
+      return okStatus();
+    }
+    // A protected artifact never needs more than its signed size: stop at
+    // the first byte past it rather than let an endless answer fill the disk.
+    int64_t size = static_cast<int64_t>(piece.size());
+    if (guarded_ && received_ + size > expectedSize_) {
+      return Error("downloaded artifact size mismatch: got more than " + std::to_string(expectedSize_) +
+                   " bytes, want " + std::to_string(expectedSize_));
+    }
+    if (Status written = writeAll(file_.get(), piece); !written) return written.error().wrap("write download");
+    received_ += size;
+    if (throttle_.due(ProgressThrottle::Clock::now())) emitFlowProgress(sink_, label_, received_, total_);
+    return okStatus();
+  }
+
+  bool refusedAnswer() const { return refusedAnswer_; }
+  int status() const { return status_; }
+  int64_t received() const { return received_; }
+  int64_t total() const { return total_; }
+  UniqueFd& file() { return file_; }
+
+ private:
+  Status take(const DownloadAnswer& answer) {
+    status_ = answer.status;
+    // Redirects are not followed for a protected artifact, so one shows up
+    // here as the answer itself, before anything was written or fetched
+    // from elsewhere.
+    if (guarded_ && isRedirect(answer)) {
+      return Error("protected artifact redirects are not permitted");
+    }
+    if (status_ != 200) {
+      errorBody_.emplace(kErrorBodyLimit, service::BoundedBody::Overflow::Fail);
+      return okStatus();
+    }
+    file_ = UniqueFd(::open(destination_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file_.valid()) return Error("open " + destination_.string() + ": " + errnoText());
+    total_ = answer.contentLength > 0 ? answer.contentLength : expectedSize_;
+    return okStatus();
+  }
+
+  const std::filesystem::path& destination_;
+  const std::string& label_;
+  int64_t expectedSize_;
+  bool guarded_;
+  const ProgressSink& sink_;
+
+  int status_ = 0;
+  bool refusedAnswer_ = false;
+  std::optional<service::BoundedBody> errorBody_;
+  UniqueFd file_;
+  int64_t received_ = 0;
+  int64_t total_ = 0;
+  ProgressThrottle throttle_;
+};
+
+}  // namespace
+
+std::chrono::seconds downloadStallTime() { return std::chrono::seconds(stallSeconds.load()); }
+void setDownloadStallTime(std::chrono::seconds stallTime) { stallSeconds.store(stallTime.count()); }
+
+Status downloadFlow(const std::string& url, const std::filesystem::path& destination, const std::string& label,
+                    int64_t expectedSize, const std::string& expectedSha256, const ProgressSink& sink) {
+  if (Status valid = checkDownloadUrl(url); !valid) return valid.error().wrap("build request");
+  bool guarded = isProtectedDownload(expectedSize, expectedSha256);
+  if (guarded) {
+    if (Status metadata = checkArtifactMetadata(expectedSize, expectedSha256); !metadata) return metadata;
+  }
+
+  DownloadRequest request;
+  request.url = url;
+  request.headers.set("User-Agent", service::clientUserAgent());
+  request.headers.set("X-Talvo-Client-Release", "1");
+  request.followRedirects = !guarded;
+  request.stallTime = downloadStallTime();
+
+  FlowReceiver receiver(destination, label, expectedSize, guarded, sink);
+  DownloadEnd end = runDownload(request, receiver);
+  if (!end.answered) return end.failed ? end.failed->wrap("download") : *end.stopped;
+  // A refused redirect, or a destination that can't be opened.
+  if (receiver.refusedAnswer()) return *end.stopped;
+  if (receiver.status() != 200) {
+    std::string text = "server returned " + std::to_string(receiver.status());
+    if (end.stopped) return end.stopped->wrap(text);
+    if (end.failed) return end.failed->wrap(text);
+    return Error(text);
+  }
+  if (end.stopped) return *end.stopped;
+  if (end.failed) return *end.failed;
+
+  if (::fsync(receiver.file().get()) != 0) return Error(errnoText()).wrap("sync download");
+  if (Status closed = receiver.file().close(); !closed) return closed.error().wrap("close download");
+  if (guarded) {
+    if (Status verified = verifyDownloadedArtifact(destination, expectedSize, expectedSha256); !verified) {
+      return verified;
+    }
+  }
+  emitFlowFinal(sink, label, receiver.received(), receiver.total());
+  return okStatus();
+}
+
+}  // namespace talvo::install

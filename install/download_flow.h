@@ -1,0 +1,54 @@
+// The one download routine of the installation: streams a file to disk,
+// reports progress, makes the file durable and, for a protected artifact
+// (one whose signed release metadata names its size or digest), refuses
+// redirects and verifies size and SHA-256 before reporting success.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "base/result.h"
+#include "install/progress.h"
+
+namespace talvo::install {
+
+// Downloads `url` into `destination` (created or truncated, mode 0666 before
+// the umask), with the client user agent and "X-Talvo-Client-Release: 1".
+// `label` is the title of every progress emission: at most one every 150 ms
+// while data arrives ("%.1f / %.1f MB" or "%.1f MB downloaded"), and one at
+// 100 when the file is complete.
+//
+// Errors, one line each:
+//   "build request: %w"                     the URL can't be parsed
+//   "download: %w"                          no answer (connection, TLS, time-out)
+//   "protected artifact redirects are not permitted"
+//   "server returned %d" / "server returned %d: %w"
+//                                           an answer other than 200; its body is
+//                                           read up to 64 KiB and dropped
+//   "open PATH: cause", "write download: %w", "sync download: %w", "close download: %w"
+//   libcurl's text                          the body was cut off or stalled
+//   "downloaded artifact size mismatch: got more than %d bytes, want %d"
+//                                           a protected download received more
+//                                           than its size; it stops right there
+//   the errors of verifyDownloadedArtifact  protected downloads, at the end
+// A protected download whose metadata lacks a valid size or digest fails
+// before sending anything, with checkArtifactMetadata's error: it could never
+// pass, and without a size an endless answer could fill the disk.
+//
+// A refused redirect, an error answer or a request that fails before the answer never
+// touches `destination`. After a failure past that point whatever was written
+// stays there: callers download into a staging directory they remove, or
+// remove the file themselves. Nothing is retried.
+//
+// Blocks the calling thread; the sink runs on it. Any number may run at once.
+Status downloadFlow(const std::string& url, const std::filesystem::path& destination, const std::string& label,
+                    int64_t expectedSize, const std::string& expectedSha256, const ProgressSink& sink);
+
+// A download that receives nothing for this long fails. 60 seconds; tests
+// shorten it. Any thread.
+std::chrono::seconds downloadStallTime();
+void setDownloadStallTime(std::chrono::seconds stallTime);
+
+}  // namespace talvo::install

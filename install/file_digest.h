@@ -1,0 +1,16 @@
+// SHA-256 of a file, streamed so that files of any size hash in constant
+// memory. Used by every verification of installed material.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/result.h"
+
+namespace talvo::install {
+
+// 64 lower-case hexadecimal characters, or "open PATH: cause" / "read PATH:
+// cause". Any thread.
+Result<std::string> fileSHA256(const std::filesystem::path& path);
+
+}  // namespace talvo::install

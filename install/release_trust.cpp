@@ -1,0 +1,50 @@
+#include "install/release_trust.h"
+
+#include <openssl/evp.h>
+
+#include <regex>
+
+#include "app/patterns.h"
+#include "build_settings.h"
+
+namespace talvo::install {
+namespace {
+
+constexpr size_t kPublicKeySize = 32;
+
+std::string trimmed(const std::string& text) {
+  const char* blanks = " \t\n\v\f\r";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+// 32 bytes are always 43 alphabet characters and one "=" in standard base64;
+// checking the form first leaves OpenSSL's lenient block decoder nothing to
+// be lenient about.
+bool isBase64Of32Bytes(const std::string& text) {
+  static const std::regex form("^[A-Za-z0-9+/]{43}=$");
+  return std::regex_match(text, form);
+}
+
+}  // namespace
+
+ReleaseTrust builtInReleaseTrust() { return {build::kReleaseKeyId, build::kReleasePublicKey, build::kApiOrigin}; }
+
+bool isReleaseKeyId(const std::string& keyId) { return std::regex_match(keyId, processPatterns().releaseKeyId); }
+
+Result<std::string> trustedReleasePublicKey(const ReleaseTrust& trust) {
+  if (!isReleaseKeyId(trust.keyId)) return Error("launcher has no trusted Talvo release key ID");
+  const Error invalidKey("launcher has no valid Ed25519 release public key");
+  std::string text = trimmed(trust.publicKey);
+  if (!isBase64Of32Bytes(text)) return invalidKey;
+  unsigned char decoded[48];
+  int length =
+      EVP_DecodeBlock(decoded, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  // The block decoder counts the padding as a zero byte: 44 characters give 33.
+  if (length != static_cast<int>(kPublicKeySize) + 1) return invalidKey;
+  return std::string(reinterpret_cast<const char*>(decoded), kPublicKeySize);
+}
+
+}  // namespace talvo::install
