@@ -54,8 +54,9 @@ TEST(Rfc3339NanoUtc, DropsTrailingZerosOfTheFraction) {
     nanoseconds extra;
     const char* expected;
   };
-  for (const Case& c : {Case{0ns, "2026-07-01T12:03:07Z"}, Case{500ms, "2026-07-01T12:03:07.5Z"},
-                        Case{123456789ns, "2026-07-01T12:03:07.123456789Z"}, Case{1000ns, "2026-07-01T12:03:07.000001Z"}}) {
+  for (const Case& c :
+       {Case{0ns, "2026-07-01T12:03:07Z"}, Case{500ms, "2026-07-01T12:03:07.5Z"},
+        Case{123456789ns, "2026-07-01T12:03:07.123456789Z"}, Case{1000ns, "2026-07-01T12:03:07.000001Z"}}) {
     EXPECT_EQ(rfc3339NanoUtc(kInstant + duration_cast<system_clock::duration>(c.extra)), c.expected);
   }
 }
