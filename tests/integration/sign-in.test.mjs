@@ -282,9 +282,11 @@ describe('sign-in through talvo-invoke', () => {
     await fault({ path: '/api/launcher/sso/mint', status: 500, body: { error: 'mint broke' } });
     await l.run('Login', JSON.stringify([...PLAYER, '', true]), 'OpenWithHandoff', '["/support"]',
       'OpenWithHandoff', '["/account"]');
-    const opened = await l.opened(3);
-    assert.equal(opened[1][0], 'https://talvo.test/support');
-    assert.match(opened[2][0], /^https:\/\/talvo\.test\/sso\?code=[0-9a-f]{32}&next=%2Faccount$/);
+    // The opener runs detached, so the two starts may record in either order.
+    const opened = (await l.opened(3)).slice(1).map((args) => args.join(' ')).sort();
+    assert.equal(opened.length, 2);
+    assert.match(opened[0], /^https:\/\/talvo\.test\/sso\?code=[0-9a-f]{32}&next=%2Faccount$/);
+    assert.equal(opened[1], 'https://talvo.test/support', 'a failed mint opens the fallback');
     assert.match(await l.log(), / sso-mint failed, opening fallback: mint broke\n/);
     const mint = await recorded('/sso/mint');
     assert.deepEqual(mint.map((r) => JSON.parse(r.body)), [{ target: '/support' }, { target: '/account' }]);

@@ -37,12 +37,13 @@ TEST_F(SignInGuardTest, ASecondLoginWhileOneRunsSendsNothing) {
   std::thread running([&] { first = Login(session, "player@talvo.test", "player-demo-pass", "", true); });
   // The first call holds the guard from before its request until its answer.
   for (int i = 0; i < 200 && loginRequests() == 0; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(loginRequests(), 1u);
-
+  size_t arrived = loginRequests();
   LoginResult second = Login(session, "staff@talvo.test", "staff-demo-pass", "", true);
+  running.join();
+
+  ASSERT_EQ(arrived, 1u) << "the first request reached the services while the second call was made";
   EXPECT_EQ(second, loginFailure("already signing in…"));
   EXPECT_EQ(Json(second)["error"], "already signing in…");
-  running.join();
   ASSERT_TRUE(first->Success) << first->ErrorMessage;
   EXPECT_EQ(first->SignedIn->Email, "player@talvo.test");
   EXPECT_EQ(loginRequests(), 1u) << "the refused call sent nothing";
