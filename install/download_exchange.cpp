@@ -9,6 +9,7 @@
 #include "build_settings.h"
 #include "service/curl_share.h"
 #include "service/dev_routing.h"
+#include "service/response_head.h"
 
 namespace talvo::install {
 namespace {
@@ -26,29 +27,6 @@ service::DevelopmentRouting* developmentRouting() {
     static auto* routing = new service::DevelopmentRouting(build::kDevConnectTo, build::kDevCaFile);
     return routing;
   }
-}
-
-std::string oneLine(std::string_view text) {
-  std::string line;
-  for (char c : text) {
-    bool blank = c == '\r' || c == '\n' || c == '\t';
-    if (blank && (line.empty() || line.back() == ' ')) continue;
-    line += blank ? ' ' : c;
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-bool isFollowedRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 int64_t contentLengthOf(const service::Headers& headers) {
@@ -89,27 +67,20 @@ class Transfer {
 
  private:
   // Returns the whole line's length to go on, 0 to end the transfer.
-  size_t header(std::string_view raw) {
-    std::string_view line = raw;
-    if (line.starts_with("HTTP/")) {
-      // A new answer begins: an interim one, a redirect being followed, or the final one.
-      size_t space = line.find(' ');
-      status_ = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-      headers_ = service::Headers();
-      headersComplete_ = false;
-      return raw.size();
+  size_t header(std::string_view line) {
+    switch (head_.addLine(line)) {
+      case service::ResponseHead::Line::Status:  // an interim answer, a redirect being followed, or the final one
+        headersComplete_ = false;
+        break;
+      case service::ResponseHead::Line::End:
+        headersComplete_ = head_.isFinal(request_.followRedirects);
+        // The receiver decides before the first body byte is read.
+        if (headersComplete_ && !deliverAnswer()) return 0;
+        break;
+      case service::ResponseHead::Line::Header:
+        break;
     }
-    line = trim(line);
-    if (line.empty()) {
-      headersComplete_ =
-          status_ >= 200 && !(request_.followRedirects && isFollowedRedirect(status_) && headers_.get("Location"));
-      // The receiver decides before the first body byte is read.
-      if (headersComplete_ && !deliverAnswer()) return 0;
-      return raw.size();
-    }
-    size_t colon = line.find(':');
-    if (colon != std::string_view::npos) headers_.add(line.substr(0, colon), trim(line.substr(colon + 1)));
-    return raw.size();
+    return line.size();
   }
 
   size_t body(std::string_view piece) {
@@ -124,9 +95,9 @@ class Transfer {
   bool deliverAnswer() {
     end_.answered = true;
     DownloadAnswer answer;
-    answer.status = status_;
-    answer.headers = headers_;
-    answer.contentLength = contentLengthOf(headers_);
+    answer.status = head_.status();
+    answer.headers = head_.headers();
+    answer.contentLength = contentLengthOf(head_.headers());
     char* url = nullptr;
     if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
       answer.effectiveUrl = url;
@@ -141,8 +112,7 @@ class Transfer {
   const DownloadRequest& request_;
   DownloadReceiver& receiver_;
   CURL* easy_;
-  int status_ = 0;
-  service::Headers headers_;
+  service::ResponseHead head_;
   bool headersComplete_ = false;
   DownloadEnd end_;
 };
@@ -209,8 +179,7 @@ DownloadEnd runDownload(const DownloadRequest& request, DownloadReceiver& receiv
   DownloadEnd end = transfer.end();
   bool stoppedByReceiver = code == CURLE_WRITE_ERROR && end.stopped;
   if (code != CURLE_OK && !stoppedByReceiver) {
-    std::string text = oneLine(errorText);
-    end.failed = Error(text.empty() ? oneLine(curl_easy_strerror(code)) : text);
+    end.failed = Error(service::curlErrorText(errorText, code));
   } else if (code == CURLE_OK && !end.answered) {
     end.failed = Error("no answer from server");
   }

@@ -11,23 +11,6 @@
 namespace talvo::service {
 namespace {
 
-std::string oneLine(std::string_view text) {
-  std::string line;
-  for (char c : text) {
-    bool blank = c == '\r' || c == '\n' || c == '\t';
-    if (blank && (line.empty() || line.back() == ' ')) continue;
-    line += blank ? ' ' : c;
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 bool validHeaderName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return std::isgraph(static_cast<unsigned char>(c)) && c != ':' && c != ';';
@@ -36,11 +19,6 @@ bool validHeaderName(std::string_view name) {
 
 bool validHeaderValue(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-// The statuses libcurl follows when it has a Location to go to.
-bool isFollowedRedirect(int status) {
-  return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // Methods that carry a body even when the caller gave none, as other HTTP
@@ -139,23 +117,17 @@ Status CurlExchange::setHeaders(const Headers& headers) {
 size_t CurlExchange::onHeader(char* data, size_t size, size_t count, void* self) {
   auto& exchange = *static_cast<CurlExchange*>(self);
   size_t length = size * count;
-  std::string_view line(data, length);
-  if (line.starts_with("HTTP/")) {
-    // A new answer begins: an interim one, a redirect, or the final one.
-    size_t space = line.find(' ');
-    exchange.status_ = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-    exchange.headers_ = Headers();
-    exchange.headersComplete_ = false;
-    exchange.sentSinceAnswer_ = false;
-    return length;
+  switch (exchange.head_.addLine(std::string_view(data, length))) {
+    case ResponseHead::Line::Status:  // a new answer begins: an interim one, a redirect, or the final one
+      exchange.headersComplete_ = false;
+      exchange.sentSinceAnswer_ = false;
+      break;
+    case ResponseHead::Line::End:
+      exchange.headersComplete_ = exchange.head_.status() >= 200;
+      break;
+    case ResponseHead::Line::Header:
+      break;
   }
-  line = trim(line);
-  if (line.empty()) {
-    exchange.headersComplete_ = exchange.status_ >= 200;
-    return length;
-  }
-  size_t colon = line.find(':');
-  if (colon != std::string_view::npos) exchange.headers_.add(line.substr(0, colon), trim(line.substr(colon + 1)));
   return length;
 }
 
@@ -164,7 +136,7 @@ size_t CurlExchange::onBody(char* data, size_t size, size_t count, void* self) {
   const HttpRequest& request = exchange.request_;
   size_t length = size * count;
   if (!exchange.body_) {
-    if (exchange.status_ >= 400 && request.errorBodyLimit) {
+    if (exchange.head_.status() >= 400 && request.errorBodyLimit) {
       exchange.body_.emplace(*request.errorBodyLimit, BoundedBody::Overflow::Truncate);
     } else {
       exchange.body_.emplace(request.bodyLimit, BoundedBody::Overflow::Fail);
@@ -185,7 +157,7 @@ size_t CurlExchange::onBody(char* data, size_t size, size_t count, void* self) {
     return length;
   }
   if (!body.append(piece)) {
-    bool truncating = exchange.status_ >= 400 && request.errorBodyLimit;
+    bool truncating = exchange.head_.status() >= 400 && request.errorBodyLimit;
     exchange.stop_ = truncating ? Stop::Truncated : Stop::Overflow;
     return 0;  // ends the transfer: the rest of an oversized answer is never read
   }
@@ -219,20 +191,9 @@ int CurlExchange::onSeek(void* self, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
-bool CurlExchange::finalHeadersArrived() const {
-  if (!headersComplete_) return false;
-  bool redirecting = request_.followRedirects && isFollowedRedirect(status_) && headers_.get("Location");
-  return !redirecting;
-}
+bool CurlExchange::finalHeadersArrived() const { return headersComplete_ && head_.isFinal(request_.followRedirects); }
 
-std::string CurlExchange::curlMessage(CURLcode code) const {
-  std::string text = oneLine(errorText_);
-  // A request that ran out of time while waiting for a free connection gets
-  // a detail text naming a host "(nil)" from libcurl 7.88; its generic text
-  // for the code says it better.
-  if (text.empty() || text.find("'(nil)'") != std::string::npos) return oneLine(curl_easy_strerror(code));
-  return text;
-}
+std::string CurlExchange::curlMessage(CURLcode code) const { return curlErrorText(errorText_, code); }
 
 Result<HttpResponse> CurlExchange::finish(CURLcode code) {
   if (setupError_) return *setupError_;
@@ -241,8 +202,8 @@ Result<HttpResponse> CurlExchange::finish(CURLcode code) {
   if (code != CURLE_OK && !stoppedByUs && !finalHeadersArrived()) return Error(curlMessage(code));
 
   HttpResponse response;
-  response.status = status_;
-  response.headers = std::move(headers_);
+  response.status = head_.status();
+  response.headers = head_.takeHeaders();
   char* url = nullptr;
   if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) response.effectiveUrl = url;
   long redirects = 0;

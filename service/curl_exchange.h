@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "service/bounded_body.h"
 #include "service/http_exchange.h"
+#include "service/response_head.h"
 
 namespace talvo::service {
 
@@ -66,9 +67,8 @@ class CurlExchange {
   char errorText_[CURL_ERROR_SIZE] = {};
 
   // Answer state, written by the callbacks.
-  int status_ = 0;
-  Headers headers_;
-  bool headersComplete_ = false;
+  ResponseHead head_;
+  bool headersComplete_ = false;     // the last head ended (its answer may still be one libcurl follows)
   std::optional<BoundedBody> body_;  // chosen at the first body byte, when the status is known
   Stop stop_ = Stop::None;
   std::optional<Error> sinkError_;
