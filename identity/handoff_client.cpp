@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "app/launcher_log.h"
 #include "identity/handoff_connection.h"
 #include "identity/handoff_listener.h"
+#include "identity/instance_lock.h"
 #include "identity/play_token.h"
 #include "identity/unique_fd.h"
 
@@ -115,15 +117,32 @@ Status deliverHandoff(const std::filesystem::path& portFile, const std::string& 
 bool handOffToRunningInstance(const std::vector<std::string>& args) {
   std::string message = handoffMessageForArgs(args);
   std::filesystem::path portFile = handoffPortFile();
-  Status delivered = deliverHandoff(portFile, message);
   bool link = message != "wake";
-  if (delivered) {
+  auto handedOff = [&] {
     logLine(std::string("handoff: passed ") + (link ? "the talvo:// link" : "a wake request") +
             " to the running launcher; exiting");
     return true;
-  }
+  };
+  Status delivered = deliverHandoff(portFile, message);
+  if (delivered) return handedOff();
   // A first start (no port file) is the ordinary case and not worth a line.
-  if (std::filesystem::exists(portFile)) logLine("handoff: starting a window of our own: " + delivered.message());
+  bool stale = std::filesystem::exists(portFile);
+
+  // Nobody answered. Of two starts at the same instant, the one that takes
+  // the instance lock opens the window; the other offers its message until
+  // the first one listens.
+  if (claimInstanceLock(instanceLockFile()) != InstanceLock::HeldElsewhere) {
+    if (stale) logLine("handoff: starting a window of our own: " + delivered.message());
+    return false;
+  }
+  auto deadline = std::chrono::steady_clock::now() + kHandoffStartingWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    delivered = deliverHandoff(portFile, message);
+    if (delivered) return handedOff();
+  }
+  logLine("handoff: the launcher holding the instance lock never answered; starting a window of our own: " +
+          delivered.message());
   return false;
 }
 

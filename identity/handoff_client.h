@@ -17,6 +17,9 @@ namespace talvo::identity {
 // once; a program that answers with bytes, or not at all, is not a launcher).
 inline constexpr std::chrono::milliseconds kHandoffConnectTimeout{1000};
 inline constexpr std::chrono::milliseconds kHandoffCloseTimeout{3000};
+// How long a second start waits for a launcher that holds the instance lock
+// but does not listen yet (it is starting at the same moment).
+inline constexpr std::chrono::milliseconds kHandoffStartingWait{30000};
 
 // What a second start sends: its first "talvo:" link, or "wake" when it has
 // none (or the link cannot travel as one bounded line). Pure.
@@ -30,6 +33,9 @@ Status deliverHandoff(const std::filesystem::path& portFile, const std::string& 
 
 // The single-instance check of process start: true when a running launcher
 // took this start's link or wake request, so this process should end now.
+// When none answers, this process takes the instance lock and opens the
+// window; if a launcher starting at the same moment holds it, this one waits
+// for that launcher to listen (up to kHandoffStartingWait).
 // Logs what it did; the link's token is never logged.
 bool handOffToRunningInstance(const std::vector<std::string>& args);
 

@@ -38,4 +38,23 @@ describe('launcher single instance', () => {
     assert.equal(first.exitCode, null, 'the first launcher still runs');
     assert.ok(!log.includes('window-test-token'));
   });
+
+  it('of two starts at the same instant, one opens the window and the other hands over to it', async (t) => {
+    const home = await makeHome(t);
+    const starts = [startLauncher(home), startLauncher(home)];
+    t.after(() => starts.forEach((child) => child.kill('SIGKILL')));
+    const exits = starts.map((child) => new Promise((resolve) => child.on('exit', (code) => resolve(child))));
+    const firstToEnd = await Promise.race([
+      ...exits,
+      new Promise((resolve, reject) => setTimeout(() => reject(new Error('neither start ended')), 40000)),
+    ]);
+    assert.equal(firstToEnd.exitCode, 0, firstToEnd.output());
+    const other = starts.find((child) => child !== firstToEnd);
+    const log = await waitFor(async () => {
+      const text = await readLog(home);
+      return text.includes('handoff: plain wake ping') ? text : '';
+    }, { what: 'the window owner to take the wake request' });
+    assert.match(log, / handoff: passed a wake request to the running launcher; exiting\n/);
+    assert.equal(other.exitCode, null, 'the window owner still runs');
+  });
 });

@@ -1,0 +1,36 @@
+#include "identity/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "identity/handoff_listener.h"
+#include "identity/unique_fd.h"
+
+namespace talvo::identity {
+
+InstanceLock claimInstanceLock(const std::filesystem::path& file) {
+  // The lock lives in its descriptor, kept open until the process ends.
+  static std::mutex mutex;
+  static UniqueFd held;
+  std::lock_guard lock(mutex);
+  if (held) return InstanceLock::Acquired;
+
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return InstanceLock::Unavailable;
+  int taken;
+  do {
+    taken = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  } while (taken != 0 && errno == EINTR);
+  if (taken != 0) return errno == EWOULDBLOCK ? InstanceLock::HeldElsewhere : InstanceLock::Unavailable;
+  held = std::move(fd);
+  return InstanceLock::Acquired;
+}
+
+std::filesystem::path instanceLockFile() { return handoffPortFile().parent_path() / "launcher.lock"; }
+
+}  // namespace talvo::identity
