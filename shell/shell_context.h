@@ -59,6 +59,10 @@ class ShellContext {
   virtual void minimise() = 0;
   virtual void toggleMaximise() = 0;
   virtual void quit() = 0;
+  // Lets the user move the frameless window by its page title bar: the
+  // window follows the pointer from the page's last primary-button press
+  // until the button is released. Nothing happens without a window.
+  virtual void beginMoveDrag() {}
 
   // Native dialogs. Call them from a worker task: they block that task until
   // the user answers. Cancelling is not an error.

@@ -55,6 +55,7 @@ function makeBackend(talvo, version) {
     on: (event, listener) => runtime.on(event, listener),
     minimise: () => runtime.windowMinimise(),
     toggleMaximise: () => runtime.windowToggleMaximise(),
+    startDrag: () => runtime.windowStartDrag(),
     quit: () => runtime.quit(),
   });
 }

@@ -106,6 +106,12 @@ const WINDOW_ACTIONS = {
 export function wireTitlebar() {
   const bar = dom('titlebar');
   if (!bar) return;
+  // The window has no frame of its own: pressing on the bar's empty parts
+  // moves it. A double click's second press is left to the maximise below.
+  bar.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || event.detail > 1 || event.target.closest(INTERACTIVE)) return;
+    shell.backend?.startDrag?.()?.catch(logFailure('window drag'));
+  });
   bar.addEventListener('dblclick', (event) => {
     if (event.button !== 0 || event.target.closest(INTERACTIVE)) return;
     shell.backend?.toggleMaximise()?.catch(logFailure('maximise'));

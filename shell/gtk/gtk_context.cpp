@@ -22,6 +22,15 @@ GtkShellContext::GtkShellContext(std::shared_ptr<MainThread> mainThread)
 void GtkShellContext::attach(GtkWidget* window, WebKitWebView* view) {
   window_ = window;
   view_ = view;
+  g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), this);
+}
+
+int GtkShellContext::onButtonPress(GtkWidget*, void* event, GtkShellContext* self) {
+  auto* press = static_cast<GdkEventButton*>(event);
+  if (press->type == GDK_BUTTON_PRESS && press->button == GDK_BUTTON_PRIMARY) {
+    self->lastPress_ = {static_cast<int>(press->button), press->x_root, press->y_root, press->time};
+  }
+  return FALSE;  // the page still gets the press
 }
 
 void GtkShellContext::detach() {
@@ -74,6 +83,14 @@ void GtkShellContext::toggleMaximise() {
       gtk_window_unmaximize(GTK_WINDOW(window));
     else
       gtk_window_maximize(GTK_WINDOW(window));
+  });
+}
+
+void GtkShellContext::beginMoveDrag() {
+  onWindow([this](GtkWidget* window) {
+    if (lastPress_.button == 0) return;
+    gtk_window_begin_move_drag(GTK_WINDOW(window), lastPress_.button, static_cast<int>(lastPress_.rootX),
+                               static_cast<int>(lastPress_.rootY), lastPress_.time);
   });
 }
 

@@ -29,6 +29,7 @@ class GtkShellContext : public ShellContext {
   void minimise() override;
   void toggleMaximise() override;
   void quit() override;
+  void beginMoveDrag() override;
   Result<std::string> messageDialog(const MessageDialogOptions& options) override;
   Result<std::optional<std::string>> saveFileDialog(const SaveDialogOptions& options) override;
   Result<std::optional<std::string>> chooseDirectoryDialog(const DirectoryDialogOptions& options) override;
@@ -39,8 +40,17 @@ class GtkShellContext : public ShellContext {
   template <class T>
   T onMainAndWait(std::function<T()> task, T whenGone);
 
+  // The page's last primary-button press, where a move drag starts from.
+  struct Press {
+    int button = 0;  // 0: none yet
+    double rootX = 0, rootY = 0;
+    unsigned time = 0;
+  };
+  static int onButtonPress(GtkWidget* view, void* event, GtkShellContext* self);
+
   GtkWidget* window_;    // main-thread only
   WebKitWebView* view_;  // main-thread only
+  Press lastPress_;      // main-thread only
   std::shared_ptr<MainThread> mainThread_;
 };
 

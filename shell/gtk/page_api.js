@@ -45,6 +45,7 @@
     emit: (event, payload) => post({ kind: 'emit', event: String(event), payload: payload === undefined ? null : payload }),
     windowMinimise: () => post({ kind: 'runtime', op: 'minimise' }),
     windowToggleMaximise: () => post({ kind: 'runtime', op: 'toggle-maximise' }),
+    windowStartDrag: () => post({ kind: 'runtime', op: 'begin-move-drag' }),
     quit: () => post({ kind: 'runtime', op: 'quit' }),
   });
   const App = Object.freeze(Object.fromEntries(methods.map((name) => [name, (...args) => invoke(name, args)])));

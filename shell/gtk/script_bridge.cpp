@@ -104,6 +104,8 @@ void ScriptBridge::handle(const Json& message, CallRouter::Reply answer) {
       context_.toggleMaximise();
     else if (op == "quit")
       context_.quit();
+    else if (op == "begin-move-drag")
+      context_.beginMoveDrag();
     else
       return answer(Error("unknown runtime operation " + op));
     return answer(Json(nullptr));

@@ -2,13 +2,26 @@
 // reaches native code, the isolation headers reach the page, and what is
 // drawn is not blank. Screenshots are kept in the build's artifacts folder.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { describe, it } from 'node:test';
+import { promisify } from 'node:util';
 
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
 import {
   readLog, screenshotDisplay, startLauncher, startWebDriverSession, waitFor,
 } from '../support/window.mjs';
+
+const xdotool = async (...args) => (await promisify(execFile)('xdotool', args.map(String))).stdout;
+
+// The launcher window's position and size on the display.
+async function windowGeometry() {
+  const [id] = (await xdotool('search', '--sync', '--name', '^Talvo Launcher$')).split('\n');
+  const fields = Object.fromEntries((await xdotool('getwindowgeometry', '--shell', id)).trim().split('\n')
+    .map((line) => line.split('=')).filter(([key]) => ['X', 'Y', 'WIDTH', 'HEIGHT'].includes(key))
+    .map(([key, value]) => [key, Number(value)]));
+  return fields;
+}
 
 describe('launcher window', () => {
   it('opens, connects the page to native code and draws it', async (t) => {
@@ -32,6 +45,22 @@ describe('launcher window', () => {
       return taken.spread > 0.05 && taken;
     }, { timeoutMs: 15000, intervalMs: 500, what: 'a screenshot of the painted page' });
     assert.ok(shot.spread > 0.05, `screenshot ${shot.file} shows no painted page`);
+
+    // The window has no frame: real pointer input on the title bar's empty
+    // middle moves it, and a press on the page below does not.
+    const before = await windowGeometry();
+    const grabX = before.X + Math.round(before.WIDTH / 2);
+    await xdotool('mousemove', grabX, before.Y + 200, 'mousedown', 1, 'sleep', 0.3,
+      'mousemove', grabX + 40, before.Y + 230, 'sleep', 0.3, 'mouseup', 1);
+    assert.deepEqual(await windowGeometry(), before, 'a press on the page moved the window');
+    await xdotool('mousemove', grabX, before.Y + 14, 'mousedown', 1, 'sleep', 0.3,
+      'mousemove', grabX + 60, before.Y + 54, 'sleep', 0.3, 'mousemove', grabX + 120, before.Y + 94, 'sleep', 0.3,
+      'mouseup', 1);
+    const after = await waitFor(async () => {
+      const moved = await windowGeometry();
+      return moved.X !== before.X && moved;
+    }, { timeoutMs: 5000, what: 'the window to follow the pointer' });
+    assert.deepEqual([after.X - before.X, after.Y - before.Y], [120, 80]);
   });
 
   it('serves the page with isolation headers and answers bound calls (WebDriver)', async (t) => {

@@ -140,7 +140,7 @@ describe('title bar', () => {
     });
   }
 
-  it('minimises, maximises, and toggles on a double click outside its buttons', async (t) => {
+  it('minimises, maximises, toggles on a double click and drags outside its buttons', async (t) => {
     const { page } = await openLauncherPage(t);
     await waitForReady(page);
     await page.click('[data-win="min"]');
@@ -149,6 +149,8 @@ describe('title bar', () => {
     await page.dblclick('#titlebarUpdate');
     assert.equal(await count(page, 'runtime.windowMinimise'), 1);
     assert.equal(await count(page, 'runtime.windowToggleMaximise'), 2);
+    // Only the first press of the double click on the empty bar moves the window.
+    assert.equal(await count(page, 'runtime.windowStartDrag'), 1);
   });
 
   it('checks for updates on request and says so when offline', async (t) => {

@@ -126,6 +126,7 @@
       },
       windowMinimise: runtimeOp('windowMinimise'),
       windowToggleMaximise: runtimeOp('windowToggleMaximise'),
+      windowStartDrag: runtimeOp('windowStartDrag'),
       quit: runtimeOp('quit'),
     });
     return Object.freeze({ invoke, runtime, App });

@@ -14,7 +14,7 @@ function injected(version, calls = []) {
       calls.push([method, args]);
       return `${method} answered`;
     },
-    runtime: { on: () => () => {}, windowMinimise: async () => null, windowToggleMaximise: async () => null, quit: async () => null },
+    runtime: { on: () => () => {}, windowMinimise: async () => null, windowToggleMaximise: async () => null, windowStartDrag: async () => null, quit: async () => null },
     App: { Version: async () => (version instanceof Error ? Promise.reject(version) : version) },
   };
 }
