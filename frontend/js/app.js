@@ -8,6 +8,7 @@ import { installAuthorityGlobals } from './authority.js';
 import { apiOrigin, webOrigin } from './build-settings.js';
 import { wireGenericControls } from './controls.js';
 import { FIRST_GROUP, SECOND_GROUP, loadDashboardViews, loadSlotGroup } from './fragments.js';
+import { startHome } from './home.js';
 import { wireLinks } from './links.js';
 import { wireMapEditors } from './map-editors.js';
 import { initializeNativeBackend } from './native-backend.js';
@@ -138,6 +139,7 @@ async function start() {
   await loadDashboardViews(VIEW_LIST);
   showVersionLabels(`v${shell.backend.version}`);
   await startAppearance();
+  startHome(shell.backend).catch(logFailure('home view'));
   wireDashboard();
   await refreshLauncherStatus();
   await refreshNewsBadge();

@@ -1,5 +1,6 @@
 // Applies the launcher status to the page, and the five-minute refresh of
 // status and update state while the dashboard is shown.
+import { renderAndroidQR, showClientCaption } from './home.js';
 import { currentPane } from './panes.js';
 import { dom, logFailure, setText, shell } from './shell-state.js';
 import { launcherStatusEffects } from './status-rules.js';
@@ -13,11 +14,9 @@ export function showVersionLabels(label) {
   for (const id of ['titlebarVersion', 'sidebarVersion', 'loginVersion']) setText(id, label);
 }
 
-async function drawAndroidQR(url) {
+function drawAndroidQR(url) {
   const target = dom('androidQR');
-  if (!target) return;
-  const { renderAndroidQR } = await import('./home.js');
-  renderAndroidQR(target, url);
+  if (target) renderAndroidQR(target, url);
 }
 
 export function applyLauncherStatus(status) {
@@ -34,11 +33,15 @@ export function applyLauncherStatus(status) {
     setText('motdDate', effects.motd.date);
     dom('motdCard')?.classList.remove('empty');
   }
-  if (effects.playCaption) setText('playCaption', effects.playCaption);
+  if (effects.playCaption) showClientCaption(effects.playCaption);
   if (effects.androidURL) {
     const button = dom('androidButton');
     if (button) button.dataset.href = effects.androidURL;
-    drawAndroidQR(effects.androidURL).catch(logFailure('Android QR code'));
+    try {
+      drawAndroidQR(effects.androidURL);
+    } catch (error) {
+      logFailure('Android QR code')(error);
+    }
   }
   if (effects.maintenance) showMaintenance(effects.maintenance);
 }

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import {
-  PLAYER, STAFF, openLauncherPage, pane, signInThroughForm, startBrowser, stopBrowser, waitForPane, waitForReady,
+  PLAYER, STAFF, openDashboard, openLauncherPage, pane, startBrowser, stopBrowser, waitForPane, waitForReady,
 } from '../support/browser.mjs';
 
 before(startBrowser);
@@ -16,13 +16,8 @@ after(stopBrowser);
 const activeView = (page) => page.evaluate(() => document.querySelector('section.view.active')?.dataset.view);
 const count = (page, method) => page.evaluate((name) => window.talvoFake.callsTo(name).length, method);
 
-async function dashboard(t, user = STAFF, options = {}) {
-  const opened = await openLauncherPage(t, options);
-  const { page } = opened;
-  if (options.clock === 'paused') await page.clock.runFor(500);
-  await waitForReady(page);
-  await signInThroughForm(page, user);
-  return opened;
+function dashboard(t, user = STAFF, options = {}) {
+  return openDashboard(t, user, options);
 }
 
 describe('navigation', () => {

@@ -6,23 +6,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import {
-  PLAYER, STAFF, openLauncherPage, pane, signInThroughForm, startBrowser, stopBrowser, waitForPane, waitForReady,
+  PLAYER, STAFF, loginMessage, signInPage, signInThroughForm, startBrowser, stopBrowser, visible, waitForPane,
 } from '../support/browser.mjs';
-
-async function signInPage(t, options = {}) {
-  const opened = await openLauncherPage(t, options);
-  await waitForReady(opened.page);
-  assert.equal(await pane(opened.page), 'login');
-  return opened;
-}
-
-function message(page) {
-  return page.locator('#loginError').innerText();
-}
-
-function visible(page, selector) {
-  return page.locator(selector).isVisible();
-}
 
 before(startBrowser);
 after(stopBrowser);
@@ -62,7 +47,7 @@ describe('sign-in form', () => {
       await page.fill('#loginEmail', email);
       await page.fill('#loginPassword', 'x');
       await page.press('#loginPassword', 'Enter');
-      assert.equal(await message(page), text);
+      assert.equal(await loginMessage(page), text);
       assert.deepEqual(await callsTo('Login'), []);
     });
   }
@@ -73,7 +58,7 @@ describe('sign-in form', () => {
     await page.fill('#loginPassword', 'wrong');
     await page.press('#loginEmail', 'Enter');
     await page.waitForFunction(() => !document.getElementById('loginError').classList.contains('hide'));
-    assert.equal(await message(page), 'Email or password is incorrect — double-check and try again.');
+    assert.equal(await loginMessage(page), 'Email or password is incorrect — double-check and try again.');
     assert.equal(await page.isEnabled('#loginSubmit'), true);
     await page.evaluate(() => window.talvoFake.fail('Login', ''));
     await page.click('#loginSubmit');
@@ -135,7 +120,7 @@ describe('two-factor step', () => {
     await page.click('#loginSubmit');
     await page.waitForSelector('#twofaChoice:not(.hide)');
     await page.evaluate(() => document.getElementById('loginForm').requestSubmit());
-    assert.equal(await message(page), 'Choose an authenticator app or recovery code, or use your device key.');
+    assert.equal(await loginMessage(page), 'Choose an authenticator app or recovery code, or use your device key.');
     assert.deepEqual(await callsTo('VerifyTwoFA'), []);
 
     await page.click('#methodRecovery');

@@ -6,26 +6,11 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import {
-  PLAYER, STAFF, openLauncherPage, pane, signInThroughForm, startBrowser, stopBrowser, waitForPane, waitForReady,
+  PLAYER, STAFF, loginMessage, signInPage, signInThroughForm, startBrowser, stopBrowser, visible, waitForPane,
 } from '../support/browser.mjs';
 
 const EXPIRED =
   'Your eight-hour launcher authorization expired. Sign in again to continue; after your password, choose Device key, Authenticator app, or Recovery code.';
-
-async function signInPage(t, options = {}) {
-  const opened = await openLauncherPage(t, options);
-  await waitForReady(opened.page);
-  assert.equal(await pane(opened.page), 'login');
-  return opened;
-}
-
-function message(page) {
-  return page.locator('#loginError').innerText();
-}
-
-function visible(page, selector) {
-  return page.locator(selector).isVisible();
-}
 
 before(startBrowser);
 after(stopBrowser);
@@ -87,7 +72,7 @@ describe('leaving the dashboard', () => {
     await emit('auth:required');
     await emit('auth:required');
     await waitForPane(page, 'login');
-    assert.equal(await message(page), EXPIRED);
+    assert.equal(await loginMessage(page), EXPIRED);
     assert.equal(await page.getAttribute('#loginError', 'data-tone'), 'notice');
     assert.equal(await page.inputValue('#loginEmail'), 'staff@talvo.test');
     assert.equal(await page.inputValue('#loginPassword'), '');

@@ -4,6 +4,7 @@
 // test gets a fresh browser context and page, closed when the test ends.
 // Functions passed to page.evaluate run in the page.
 /* global window, document */
+import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -92,6 +93,34 @@ export function pane(page) {
 
 export function waitForPane(page, name) {
   return page.waitForFunction((expected) => document.body.dataset.pane === expected, name);
+}
+
+// Opens the page and waits until its start ends on the sign-in pane.
+export async function signInPage(t, options = {}) {
+  const opened = await openLauncherPage(t, options);
+  await waitForReady(opened.page);
+  assert.equal(await pane(opened.page), 'login');
+  return opened;
+}
+
+// The sign-in pane's message line.
+export function loginMessage(page) {
+  return page.locator('#loginError').innerText();
+}
+
+export function visible(page, selector) {
+  return page.locator(selector).isVisible();
+}
+
+// Opens the page and signs `user` in through the form. With a paused clock
+// the clock first runs far enough for the start-up's own timers.
+export async function openDashboard(t, user, options = {}) {
+  const opened = await openLauncherPage(t, options);
+  const { page } = opened;
+  if (options.clock === 'paused') await page.clock.runFor(500);
+  await waitForReady(page);
+  await signInThroughForm(page, user);
+  return opened;
 }
 
 // Demo users as the native side reports them after a sign-in.

@@ -12,6 +12,12 @@
 //   talvoFake.emit('auth:required')            // an event from the native side
 //   talvoFake.callsTo('Login')                 // [[args...], ...]
 //
+// Unless a test answers them itself, PlayGame, StopGame and IsGameRunning act
+// like the launcher's game state: PlayGame sends "game:started" before it
+// resolves, StopGame sends "game:stopped" with exit code -1, IsGameRunning
+// answers whether a game started and has not stopped. talvoFake.gameRunning
+// reads that state.
+//
 // Scripts that configure it run as init scripts after this one; the App
 // object takes its method list from the answers present when the page first
 // reads window.talvo.
@@ -20,6 +26,8 @@
   'use strict';
 
   const noMethods = { device_key: false, authenticator: false, recovery: false };
+  const GAME_PID = 4242;
+  let gameRunning = false;
   const handlers = new Map(Object.entries({
     Version: () => '3.10',
     CheckForUpdate: () => ({ current_version: '3.10', server_version: '3.10', needs_update: false, maintenance: false }),
@@ -55,6 +63,21 @@
       throw new Error('developer tools are not available in this build');
     },
     LogFrontendError: () => null,
+    PlayGame: () => {
+      if (gameRunning) throw new Error('game is already running');
+      gameRunning = true;
+      dispatch('game:started', { pid: GAME_PID });
+      return null;
+    },
+    StopGame: () => {
+      if (!gameRunning) return null;
+      gameRunning = false;
+      dispatch('game:stopped', { exit_code: -1, error: 'ok' });
+      return null;
+    },
+    IsGameRunning: () => gameRunning,
+    PurgeClientJar: () => ({ ok: true, notFound: true, path: '/home/player/Talvo/Talvo.jar', bytesFreed: 0, filesRemoved: 0 }),
+    PurgeClientCache: () => ({ ok: true, notFound: true, path: '/home/player/Talvo/game', bytesFreed: 0, filesRemoved: 0 }),
   }));
 
   const calls = [];
@@ -162,5 +185,8 @@
       dispatch(event, clone(payload));
     },
     listenerCount: (event) => (listeners.get(event) || new Set()).size,
+    get gameRunning() {
+      return gameRunning;
+    },
   });
 })();
