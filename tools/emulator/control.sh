@@ -6,6 +6,8 @@
 set -euo pipefail
 action=${1:?start or stop} state=${2:?state directory} port=${3:?port}
 repo=$(cd "$(dirname "$0")/../.." && pwd)
+# The emulator runs its helpers (openssl, zip) in other directories.
+state=$(realpath -m "$state")
 pidfile=$state/emulator.pid
 log=$state/emulator.log
 
