@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+#include "base/spawn.h"
 
 namespace talvo {
 namespace {
@@ -65,18 +64,6 @@ bool isExecutableFile(const std::string& path) {
 }
 
 std::string errnoText(int err) { return std::strerror(err); }
-
-class SpawnActions {
- public:
-  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-};
 
 // Drains the child's output and feeds its input until both output pipes close
 // or the deadline passes. Returns false when the deadline passed.
@@ -155,8 +142,6 @@ std::optional<std::string> findExecutable(const std::string& name) {
 Result<ProcessOutcome> runProcess(const ProcessRequest& request) {
   if (request.argv.empty()) return Error("start: empty command");
   const std::string& program = request.argv.front();
-  auto resolved = findExecutable(program);
-  if (!resolved) return Error("start " + program + ": executable file not found");
 
   Pipe in, out, err;
   if (!makePipe(out) || !makePipe(err) || (request.stdinBytes && !makePipe(in))) {
@@ -171,21 +156,9 @@ Result<ProcessOutcome> runProcess(const ProcessRequest& request) {
   }
   posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
-  // Whatever the launcher has open (sockets, lock files, pipes of other
-  // children) stays out of the child, CLOEXEC or not.
-  posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
-  if (request.workingDirectory) {
-    posix_spawn_file_actions_addchdir_np(actions.get(), request.workingDirectory->c_str());
-  }
-
-  std::vector<char*> argv;
-  argv.reserve(request.argv.size() + 1);
-  for (const auto& arg : request.argv) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, resolved->c_str(), actions.get(), nullptr, argv.data(), environ);
-  if (rc != 0) return Error("start " + program + ": " + errnoText(rc));
+  Result<pid_t> started = spawnProgram(request.argv, actions, request.workingDirectory);
+  if (!started) return started.error();
+  pid_t pid = *started;
   in.read.reset();
   out.write.reset();
   err.write.reset();
