@@ -10,6 +10,7 @@ import { Router } from './router.mjs';
 import { CONTROL_PREFIX, registerControlRoutes } from '../routes/control.mjs';
 import { registerIdentityRoutes } from '../routes/identity.mjs';
 import { registerLauncherRoutes } from '../routes/launcher.mjs';
+import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 
@@ -23,6 +24,7 @@ export function buildRouter(state) {
   registerReleaseRoutes(router, state);
   registerRuntimeRoutes(router, state);
   registerIdentityRoutes(router, state);
+  registerLogIngestRoutes(router, state);
   return router;
 }
 

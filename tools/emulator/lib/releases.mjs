@@ -15,7 +15,7 @@ import path from 'node:path';
 
 import { generateReleaseKey, ensureReleaseKey } from '../../release-signer/lib/keys.mjs';
 import { FILES, buildRelease } from '../../release-signer/lib/release.mjs';
-import { makeClientArchive } from './client-archive.mjs';
+import { makeClientArchive, makeStandInClient } from './client-archive.mjs';
 
 export const DEFAULT_RELEASE_VERSION = '1.0.0.1';
 export const RELEASE_FILE_NAMES = Object.values(FILES);
@@ -33,15 +33,18 @@ export class ReleaseStore {
 
   get keyId() { return this.#key.keyId; }
 
-  // Forgets every release and publishes the default one; returns its client block.
+  // Forgets every release and publishes the default one, whose client is the runnable
+  // stand-in game client; returns its client block.
   reset() {
     this.#releases.clear();
-    return this.publish({ version: DEFAULT_RELEASE_VERSION }).client;
+    return this.publish({ version: DEFAULT_RELEASE_VERSION, runnable: true }).client;
   }
 
   // options (all but version optional):
-  //   version, client (Buffer; default a stand-in archive), implementationVersion
-  //   (for the stand-in; null leaves the line out), releasedAt, sourceRevision,
+  //   version, client (Buffer; default a stand-in archive: the placeholder, or the
+  //   runnable stand-in game client with runnable true), implementationVersion (for
+  //   the stand-in; null leaves the line out), paddingBytes (for the stand-in: that
+  //   many more bytes), releasedAt, sourceRevision,
   //   minimumLauncherVersion, origin, keyId, signingKey ("release" or "stranger"),
   //   manifestPatch, manifestText (see the signer's buildRelease).
   // Throws with a one-line reason for options the signer refuses.
@@ -50,7 +53,8 @@ export class ReleaseStore {
       ? options.version : options.implementationVersion;
     const key = options.signingKey === 'stranger' ? this.#strangerKey() : this.#key;
     const release = buildRelease({
-      client: options.client ?? makeClientArchive(implementationVersion),
+      client: options.client ?? (options.runnable ? makeStandInClient : makeClientArchive)(implementationVersion,
+        { paddingBytes: options.paddingBytes }),
       version: options.version,
       key,
       keyId: options.keyId ?? this.#key.keyId,

@@ -22,12 +22,14 @@ export class EmulatorState {
   }
 
   // Back to a fresh start: no faults, no recorded requests, zero counters, the
-  // seeded accounts with no one signed in, and the default launcher document.
+  // seeded accounts with no one signed in, no ingested logs, and the default
+  // launcher document.
   reset() {
     this.traffic.reset();
     this.faults.clear();
     this.accounts = seedAccounts();
     this.identity = new IdentityState();
+    this.logIngest = [];  // accepted log-ingest batches, oldest first
     this.launcherDocument = defaultLauncherDocument();
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();

@@ -19,6 +19,10 @@ const CONTENT_TYPES = {
   'Talvo.jar.release.json': 'application/json',
 };
 
+// A stand-in client as large as a real one, and then some; more would only fill
+// memory, since every release is kept in it.
+const MAX_PADDING_BYTES = 256 * 1024 * 1024;
+
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 function describe(release) {
@@ -56,13 +60,21 @@ function publishOptions(body) {
   if (body.manifest_patch !== undefined && !isObject(body.manifest_patch)) {
     throw new HttpError(400, '"manifest_patch" must be an object');
   }
-  if (body.announce !== undefined && typeof body.announce !== 'boolean') {
-    throw new HttpError(400, '"announce" must be a boolean');
+  for (const key of ['announce', 'runnable']) {
+    if (body[key] !== undefined && typeof body[key] !== 'boolean') throw new HttpError(400, `"${key}" must be a boolean`);
   }
+  if (body.runnable !== undefined && body.client !== undefined) throw new HttpError(400, '"runnable" is for the stand-in client');
+  const paddingBytes = body.padding_bytes ?? 0;
+  if (!Number.isSafeInteger(paddingBytes) || paddingBytes < 0 || paddingBytes > MAX_PADDING_BYTES) {
+    throw new HttpError(400, `"padding_bytes" must be an integer from 0 to ${MAX_PADDING_BYTES}`);
+  }
+  if (paddingBytes > 0 && body.client !== undefined) throw new HttpError(400, '"padding_bytes" is for the stand-in client');
   return {
     version: optionalString(body, 'version'),
     client: body.client === undefined ? undefined : decodeBase64(body.client, '"client"'),
     implementationVersion: implementation,
+    runnable: body.runnable === true,
+    paddingBytes,
     releasedAt: optionalString(body, 'released_at'),
     sourceRevision: optionalString(body, 'source_revision'),
     minimumLauncherVersion: optionalString(body, 'minimum_launcher_version'),

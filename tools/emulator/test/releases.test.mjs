@@ -94,6 +94,24 @@ describe('release routes', () => {
     assert.equal(implementationVersion(await fetchFile(emu, other.client.url)), '9.9.9.9');
   });
 
+  it('pad the stand-in client to a real client\'s size with stored, incompressible bytes', async () => {
+    const size = 3 * 1024 * 1024;
+    const padded = (await control(emu, 'POST', 'releases', { version: '2.0.1.0', padding_bytes: size })).json;
+    const jar = await fetchFile(emu, padded.client.url);
+    assert.equal(jar.length, padded.client.size);
+    assert.equal(sha256(jar), padded.client.sha256);
+    assert.ok(jar.length > size && jar.length < size + 4096, `a stored entry: ${jar.length} bytes`);
+    assert.equal(implementationVersion(jar), '2.0.1.0');
+    const again = (await control(emu, 'POST', 'releases', { version: '2.0.1.0', padding_bytes: size })).json;
+    assert.equal(again.client.sha256, padded.client.sha256, 'the same bytes every time');
+    for (const bad of [-1, 1.5, '10', 256 * 1024 * 1024 + 1]) {
+      const refused = await control(emu, 'POST', 'releases', { version: '2.0.1.1', padding_bytes: bad });
+      assert.equal(refused.status, 400, String(bad));
+    }
+    const mixed = await control(emu, 'POST', 'releases', { version: '2.0.1.1', padding_bytes: 1, client: 'eA==' });
+    assert.equal(mixed.status, 400);
+  });
+
   it('sign with a stranger key or for another key id when asked', async () => {
     const stranger = (await control(emu, 'POST', 'releases', { version: '3.0.0.0', signing_key: 'stranger' })).json;
     const manifest = await fetchFile(emu, stranger.client.manifest_url);
