@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "install/unique_fd.h"
@@ -32,6 +33,13 @@ Status removeTree(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::remove_all(path, error);
   if (error) return Error("remove " + path.string() + ": " + error.message());
+  return okStatus();
+}
+
+Status renameEntry(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    return Error("rename " + from.string() + " " + to.string() + ": " + errnoText());
+  }
   return okStatus();
 }
 

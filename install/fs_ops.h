@@ -19,6 +19,10 @@ Status makeDirectories(const std::filesystem::path& path, mode_t mode);
 // `path`.
 bool entryExists(const std::filesystem::path& path);
 
+// Renames `from` to `to` (replacing a file there). Errors: "rename FROM TO:
+// cause".
+Status renameEntry(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes `path` and everything below it; absence is success. Errors are
 // libstd's text.
 Status removeTree(const std::filesystem::path& path);

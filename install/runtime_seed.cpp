@@ -14,13 +14,6 @@
 
 namespace talvo::install {
 
-Status renameEntry(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    return Error("rename " + from.string() + " " + to.string() + ": " + errnoText());
-  }
-  return okStatus();
-}
-
 Result<bool> seedBundledJREFrom(const std::filesystem::path& payloadRoot, const std::filesystem::path& installRoot,
                                 const RenameEntry& rename) {
   if (payloadRoot.empty()) return false;

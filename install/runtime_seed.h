@@ -7,12 +7,12 @@
 #include <functional>
 
 #include "base/result.h"
+#include "install/fs_ops.h"
 
 namespace talvo::install {
 
-// Renames `from` to `to`; the seam a test uses to make a rename fail.
+// The rename of a seed; the seam a test uses to make one fail.
 using RenameEntry = std::function<Status(const std::filesystem::path& from, const std::filesystem::path& to)>;
-Status renameEntry(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Copies payload "jre" into install root / "jre" through "jre.bundle-staged",
 // with the old home parked in "jre.bundle-rollback" until the swap is done.

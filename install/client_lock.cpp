@@ -1,0 +1,10 @@
+#include "install/client_lock.h"
+
+namespace talvo::install {
+
+std::mutex& clientLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace talvo::install
