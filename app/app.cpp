@@ -9,6 +9,8 @@ namespace talvo {
 
 App::App(ConfigStore& config, GameState& game) : config_(config), game_(game) {}
 
+App::~App() { liveness_->end(); }
+
 std::string App::RequestClose() {
   bool hide = game_.running.load() || config_.current().CloseAction == "tray";
   if (!hide) return "quit";
@@ -44,6 +46,9 @@ void App::startup(shell::ShellContext& context) {
   service::useConfigIdentity(config_);
   config_.loadConfig();
   config_.ensureInstallUUID();
+  if (Status bridge = bridge_->startIPCBridge(); !bridge.ok()) {
+    logLine("startup: startIPCBridge failed: " + bridge.message());
+  }
   if (auto listener = identity::startHandoffListener(context)) {
     handoff_ = std::move(*listener);
   } else {

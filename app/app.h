@@ -11,14 +11,18 @@
 #include <string>
 
 #include "app/config_store.h"
+#include "app/liveness.h"
 #include "app/settings.h"
 #include "base/result.h"
 #include "identity/handoff_listener.h"
 #include "identity/session_state.h"
 #include "identity/sign_in_requests.h"
 #include "identity/user.h"
+#include "install/purge.h"
 #include "service/launcher_status.h"
 #include "session/game_state.h"
+#include "session/game_supervision.h"
+#include "session/ipc_bridge.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
 
@@ -27,6 +31,10 @@ namespace talvo {
 class App {
  public:
   App(ConfigStore& config, GameState& game);
+  // Waits for the bridge's calls into App in flight and cuts off later ones.
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // --- Bound methods (any worker thread) ---
   // The close button's question: "hidden" while a game runs or when the
@@ -67,6 +75,30 @@ class App {
   Status OpenExternal(std::string url);
   Status OpenWithHandoff(std::string target);
 
+  // Brings the machine into a playable state (app_preparation.cpp): five rows
+  // reported as "loader:progress"; returns when all have ended, never failing.
+  Status RunPostLoginFlow();
+
+  // Play (app_play.cpp). PlayGame admits one Play at a time, repairs the
+  // runtime and the client, checks the cache root, then starts the game and
+  // returns; "game:started" and "game:stopped" tell the rest.
+  Status PlayGame();
+  // Kills the running game; nothing when none runs.
+  Status StopGame();
+  bool IsGameRunning();
+
+  // Purges (app_purge.cpp): refused while the game runs or a Play prepares.
+  // They never reject; every failure travels in the result.
+  install::PurgeResult PurgeClientCache();
+  install::PurgeResult PurgeClientJar();
+
+  // The client bridge; startup() opens it, every launch hands the client a
+  // fresh token for it.
+  session::IpcBridge& bridge() { return *bridge_; }
+  // Started on a task of its own after the game exits with a code other
+  // than 0; by default a launcher log line. Set it before the first Play.
+  void setCrashReport(session::CrashReport report);
+
   // The session state: the token and the signed-in user, for every area that
   // acts for the user.
   identity::SessionState& session() { return session_; }
@@ -91,6 +123,16 @@ class App {
   GameState& game_;
   identity::SessionState session_{config_};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set once by startup(); lives as long as App
+
+  // Play's last step, under the launch lock: the final checks, the bridge,
+  // the command line, the process and its watcher (app_play.cpp).
+  Status launchPreparedGame(shell::ShellContext* context);
+  std::shared_ptr<session::IpcBridge> makeBridge();  // app_bridge.cpp
+
+  std::mutex crashReportMu_;  // guards crashReport_
+  session::CrashReport crashReport_;
+  std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  std::shared_ptr<session::IpcBridge> bridge_ = makeBridge();  // after session_ and liveness_: its hooks use both
 };
 
 }  // namespace talvo

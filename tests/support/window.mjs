@@ -94,3 +94,20 @@ export async function startWebDriverSession(home) {
   };
   return { driver, stop, driverOutput: () => driverOutput };
 }
+
+export const DEMO_PLAYER = { email: 'player@talvo.test', password: 'player-demo-pass', name: 'Demo Player' };
+
+export const pane = (driver) => driver.executeScript('return document.body.dataset.pane');
+
+// Signs in through the page's form and waits for the dashboard. Without
+// "Remember me" the token stays out of the desktop's secret store, which a
+// test session has not unlocked.
+export async function signInThroughWindow(driver, player = DEMO_PLAYER) {
+  const remember = await driver.findElement({ id: 'rememberCheck' });
+  if ((await remember.getAttribute('aria-checked')) === 'true') await remember.click();
+  if ((await remember.getAttribute('aria-checked')) !== 'false') throw new Error('"Remember me" stayed on');
+  await driver.findElement({ id: 'loginEmail' }).sendKeys(player.email);
+  await driver.findElement({ id: 'loginPassword' }).sendKeys(player.password);
+  await driver.findElement({ id: 'loginSubmit' }).click();
+  await waitFor(async () => (await pane(driver)) === 'dashboard', { timeoutMs: 20000, what: 'the dashboard' });
+}

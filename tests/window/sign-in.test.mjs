@@ -6,11 +6,9 @@ import { describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
-import { screenshotDisplay, startWebDriverSession, waitFor } from '../support/window.mjs';
-
-const PLAYER = { email: 'player@talvo.test', password: 'player-demo-pass', name: 'Demo Player' };
-
-const pane = (driver) => driver.executeScript('return document.body.dataset.pane');
+import {
+  DEMO_PLAYER as PLAYER, pane, screenshotDisplay, signInThroughWindow, startWebDriverSession, waitFor,
+} from '../support/window.mjs';
 
 describe('sign-in in the launcher window', () => {
   it('signs the demo player in through the page and shows the dashboard', async (t) => {
@@ -33,15 +31,7 @@ describe('sign-in in the launcher window', () => {
     const shot = await screenshotDisplay('window-sign-in-pane');
     assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
 
-    // Without "Remember me" the token stays out of the desktop's secret store,
-    // which this session has not unlocked.
-    const remember = await driver.findElement({ id: 'rememberCheck' });
-    if ((await remember.getAttribute('aria-checked')) === 'true') await remember.click();
-    assert.equal(await remember.getAttribute('aria-checked'), 'false');
-    await driver.findElement({ id: 'loginEmail' }).sendKeys(`  ${PLAYER.email} `);
-    await driver.findElement({ id: 'loginPassword' }).sendKeys(PLAYER.password);
-    await driver.findElement({ id: 'loginSubmit' }).click();
-    await waitFor(async () => (await pane(driver)) === 'dashboard', { timeoutMs: 20000, what: 'the dashboard' });
+    await signInThroughWindow(driver, { ...PLAYER, email: `  ${PLAYER.email} ` });
 
     assert.equal(await driver.findElement({ id: 'homeGreetingName' }).getText(), PLAYER.name);
     assert.equal(await driver.executeScript('return window.talvoAuthorityUserId'), 1001);

@@ -1,0 +1,87 @@
+// Play: the front end's main action, and the running game's controls.
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "app/app.h"
+#include "app/launcher_log.h"
+#include "app/play_preparation.h"
+#include "base/paths.h"
+#include "build_settings.h"
+#include "install/client_install.h"
+#include "install/install_paths.h"
+#include "session/java_command.h"
+#include "session/play_request.h"
+
+namespace talvo {
+namespace {
+
+bool examinable(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// "api.talvo.test" of "https://api.talvo.test[:port]".
+std::string apiHost() {
+  std::string_view origin = build::kApiOrigin;
+  origin.remove_prefix(origin.find("://") + 3);
+  return std::string(origin.substr(0, origin.find(':')));
+}
+
+void logUncleanExit(int exitCode, std::chrono::system_clock::time_point) {
+  logLine("game: unclean exit (code=" + std::to_string(exitCode) + "); no crash report is sent");
+}
+
+}  // namespace
+
+Status App::PlayGame() {
+  if (Status admitted = session::beginPlayRequest(game_); !admitted) return admitted;
+  session::PlayRequestScope request(game_);
+  shell::ShellContext* ctx = context();
+  if (Status prepared = preparePlay(ctx, launcherPreparationWork()); !prepared) return prepared;
+  return launchPreparedGame(ctx);
+}
+
+Status App::launchPreparedGame(shell::ShellContext* ctx) {
+  std::lock_guard lock(game_.launchMu);
+  if (game_.running.load()) return Error("game is already running");
+  std::filesystem::path root = installRoot();
+  std::filesystem::path javaBin = javaBinPath();
+  std::filesystem::path clientPath = clientJarPath();
+  if (!examinable(javaBin)) {
+    return Error("Java runtime not found at " + javaBin.string() + " — Play first to repair the bundled runtime");
+  }
+  if (!examinable(clientPath)) {
+    return Error("Talvo.jar not found at " + clientPath.string() +
+                 " — Play first to trigger ensureClient (downloads from " + apiHost() + "/Talvo.jar)");
+  }
+  if (Status verified = install::verifyClientForLaunch(root, clientPath); !verified) return verified;
+
+  // The game runs without a bridge when it can't be opened; it only loses
+  // the log stream.
+  if (Status bridge = bridge_->startIPCBridge(); !bridge) {
+    logLine("PlayGame: startIPCBridge failed: " + bridge.message());
+  }
+  std::vector<std::string> argv =
+      session::javaCommandLine(javaBin, clientPath, config_.current(), bridge_->launchCredentials());
+
+  session::EventSink emit;
+  if (ctx != nullptr) emit = [ctx](const std::string& event, const Json& payload) { ctx->emit(event, payload); };
+  session::CrashReport crashReport;
+  {
+    std::lock_guard reportLock(crashReportMu_);
+    crashReport = crashReport_ ? crashReport_ : logUncleanExit;
+  }
+  return session::startGame(game_, argv, root, std::move(emit), std::move(crashReport));
+}
+
+Status App::StopGame() { return session::stopGame(game_); }
+
+bool App::IsGameRunning() { return game_.running.load(); }
+
+void App::setCrashReport(session::CrashReport report) {
+  std::lock_guard lock(crashReportMu_);
+  crashReport_ = std::move(report);
+}
+
+}  // namespace talvo
