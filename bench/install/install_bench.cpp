@@ -1,97 +1,72 @@
-// First-run runtime install benchmark: the launcher installing the Java
-// runtime from the services emulator (download with progress and fsync, the
-// archive's SHA-256, extraction, the move into place) against the command-line
-// tools doing the same work: curl to download, sha256sum to hash, unzip to
-// extract, mv to move.
+// First-run install benchmark: the launcher installing from the services
+// emulator against the command-line tools doing the same work, in three
+// parts:
+//   runtime    ensureJRE (download with progress and fsync, the archive's
+//              SHA-256, extraction, the move into place) against curl,
+//              sha256sum, unzip and mv;
+//   client     ensureClient of a signed client of at least 50 MB (signed
+//              metadata, protected download, staging, verification of the
+//              whole bundle, the swap into place) against curl fetching the
+//              release's four files and sha256sum checking the client;
+//   first run  both, one after the other, into one install root: ensureJRE
+//              and then ensureClient called directly (not through the
+//              preparation flow, which runs them side by side), against the
+//              two tool runs one after the other.
 //
-//   bench_install_client [--rounds N] [--curl PATH]
+//   bench_install_client [--rounds N] [--curl PATH] [--emulator CONTROL_URL]
 //
 // Needs the emulator on the development build's connect-to port (run.sh
-// starts it). Alternates the two for a few rounds, each into a fresh install
-// root, prints every round and the medians with their ratio against the
-// 1.25x goal. Figures are reported, never asserted: the exit status only says
-// whether everything ran.
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
+// starts it). Alternates the two sides for a few rounds, each into a fresh
+// install root, prints every round and the medians with their ratio against
+// the 1.25x goal. Figures are reported, never asserted: the exit status only
+// says whether everything ran.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <sstream>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "base/process.h"
-#include "build_settings.h"
+#include "bench/install/bench_support.h"
+#include "bench/install/client_bench.h"
+#include "install/client_install.h"
 #include "install/download_flow.h"
 #include "install/runtime_install.h"
 
 namespace {
 
 using namespace talvo;
-using Clock = std::chrono::steady_clock;
+using namespace talvo::bench;
 
 constexpr double kGoal = 1.25;
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::filesystem::path freshRoot(const char* what) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / (std::string("talvo-bench-") + what + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return std::filesystem::path(pattern) / "Talvo";
-}
-
-void removeRoot(const std::filesystem::path& root) {
-  std::error_code ignored;
-  std::filesystem::remove_all(root.parent_path(), ignored);
-}
+constexpr int64_t kClientBytes = 50 * 1024 * 1024;
 
 // The launcher's own path: ensureJRE with no payload, so it downloads.
-Result<double> runOurs() {
-  std::filesystem::path root = freshRoot("ours");
+Status installRuntime(const std::filesystem::path& root) {
   install::RuntimeProvision provision{{}, install::jreArchive("linux", "amd64")};
-  auto start = Clock::now();
   Status done = install::ensureJREFrom(provision, root, root / "jre" / "bin" / "java", nullptr);
+  if (done && !std::filesystem::exists(root / "jre" / "bin" / "java")) return Error("no runtime after the install");
+  return done;
+}
+
+Result<double> runtimeOurs() {
+  std::filesystem::path root = freshRoot("ours");
+  auto start = Clock::now();
+  Status done = installRuntime(root);
   double took = millisecondsSince(start);
-  bool valid = std::filesystem::exists(root / "jre" / "bin" / "java");
   removeRoot(root);
   if (!done) return done.error();
-  if (!valid) return Error("no runtime after the install");
   return took;
 }
 
-Result<ProcessOutcome> runTool(const std::vector<std::string>& argv) {
-  Result<ProcessOutcome> ran = runProcess({argv, std::nullopt, std::chrono::seconds(300)});
-  if (!ran) return ran.error();
-  if (ran->exitStatus != 0) return Error(argv[0] + " failed: " + ran->stderrBytes);
-  return ran;
-}
-
-// The same work with the tools, each a process of its own.
-Result<double> runTools(const std::string& curl) {
-  std::filesystem::path root = freshRoot("tools");
+// The same work with the tools, each a process of its own, into `root`.
+Status runtimeWithTools(const std::filesystem::path& root, const std::string& curl) {
   std::filesystem::create_directories(root);
   auto archive = talvo::install::jreArchive("linux", "amd64");
   std::string zip = (root / archive->name).string();
-  std::vector<std::string> download = {curl, "-sS", "--fail", "-o", zip, "--cacert", build::kDevCaFile};
-  std::stringstream entries(build::kDevConnectTo);
-  for (std::string entry; std::getline(entries, entry, ',');) {
-    download.push_back("--connect-to");
-    download.push_back(entry);
-  }
-  download.push_back(archive->url + "?t=" + std::to_string(std::time(nullptr)));
+  std::vector<std::string> download = curlCommand(curl);
+  download.insert(download.end(), {"-o", zip, archive->url + "?t=" + std::to_string(std::time(nullptr))});
 
-  auto start = Clock::now();
   Result<ProcessOutcome> fetched = runTool(download);
   Result<ProcessOutcome> hashed = fetched ? runTool({"sha256sum", zip}) : fetched;
   bool matches = hashed && hashed->stdoutBytes.starts_with(archive->sha256);
@@ -106,12 +81,77 @@ Result<double> runTools(const std::string& curl) {
   Result<ProcessOutcome> moved = !top.empty() ? runTool({"mv", top.string(), (root / "jre").string()})
                                               : Result<ProcessOutcome>(Error("nothing unpacked"));
   std::filesystem::remove(zip);
-  double took = millisecondsSince(start);
-  removeRoot(root);
   for (const auto* step : {&fetched, &hashed, &unpacked, &moved}) {
     if (!*step) return step->error();
   }
+  return okStatus();
+}
+
+Result<double> runtimeTools(const std::string& curl) {
+  std::filesystem::path root = freshRoot("tools");
+  auto start = Clock::now();
+  Status done = runtimeWithTools(root, curl);
+  double took = millisecondsSince(start);
+  removeRoot(root);
+  if (!done) return done.error();
   return took;
+}
+
+Result<double> firstRunOurs(const service::LauncherPayloadFull& document) {
+  std::filesystem::path root = freshRoot("first-ours");
+  auto start = Clock::now();
+  Status runtime = installRuntime(root);
+  Status client = runtime ? install::ensureClientFrom({{}, install::builtInReleaseTrust()}, root, root / "Talvo.jar",
+                                                      &document, nullptr)
+                          : runtime;
+  double took = millisecondsSince(start);
+  removeRoot(root);
+  if (!client) return client.error();
+  return took;
+}
+
+Result<double> firstRunTools(const service::LauncherPayloadFull& document, const std::string& curl) {
+  std::filesystem::path root = freshRoot("first-tools");
+  auto start = Clock::now();
+  Status runtime = runtimeWithTools(root, curl);
+  double took = millisecondsSince(start);
+  removeRoot(root);
+  if (!runtime) return runtime.error();
+  Result<double> client = installClientTools(document, curl);
+  if (!client) return client.error();
+  return took + *client;
+}
+
+// Warms both sides once, then alternates them for `rounds` rounds and prints
+// the table and the ratio of the medians. False when a run failed.
+bool compare(const char* part, const char* toolsName, int rounds, const std::function<Result<double>()>& ours,
+             const std::function<Result<double>()>& tools) {
+  std::printf("\n%s\n", part);
+  for (const auto& [name, side] : {std::pair{"launcher", &ours}, std::pair{toolsName, &tools}}) {
+    if (Result<double> warm = (*side)(); !warm) {
+      std::fprintf(stderr, "%s, %s: %s\n", part, name, warm.message().c_str());
+      return false;
+    }
+  }
+  std::vector<double> mine, theirs;
+  std::printf("round  launcher ms  %s ms\n", toolsName);
+  for (int round = 1; round <= rounds; ++round) {
+    bool oursFirst = round % 2 == 1;
+    Result<double> a = oursFirst ? ours() : tools();
+    Result<double> b = oursFirst ? tools() : ours();
+    if (!a || !b) {
+      std::fprintf(stderr, "%s, round %d: %s\n", part, round, (!a ? a : b).message().c_str());
+      return false;
+    }
+    mine.push_back(oursFirst ? *a : *b);
+    theirs.push_back(oursFirst ? *b : *a);
+    std::printf("%5d  %11.1f  %*.1f\n", round, mine.back(), static_cast<int>(std::string(toolsName).size()) + 3,
+                theirs.back());
+  }
+  double ratio = median(mine) / median(theirs);
+  std::printf("median launcher %.1f ms, tools %.1f ms: ratio %.2fx (goal at most %.2fx) %s\n", median(mine),
+              median(theirs), ratio, kGoal, ratio <= kGoal ? "within goal" : "OVER GOAL");
+  return true;
 }
 
 }  // namespace
@@ -119,38 +159,28 @@ Result<double> runTools(const std::string& curl) {
 int main(int argc, char** argv) {
   int rounds = 5;
   std::string curl = "curl";
+  std::string control = "https://127.0.0.1:8443/__emulator";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     if (flag == "--curl") curl = argv[i + 1];
-  }
-  // Warm both paths once (page cache, TLS, the emulator's archive in memory).
-  if (Result<double> warm = runOurs(); !warm) {
-    std::fprintf(stderr, "ours: %s\n", warm.message().c_str());
-    return 1;
-  }
-  if (Result<double> warm = runTools(curl); !warm) {
-    std::fprintf(stderr, "tools: %s\n", warm.message().c_str());
-    return 1;
+    if (flag == "--emulator") control = argv[i + 1];
   }
 
-  std::vector<double> ours, tools;
-  std::printf("round  launcher ms  curl+sha256sum+unzip ms\n");
-  for (int round = 1; round <= rounds; ++round) {
-    Result<double> a = round % 2 == 1 ? runOurs() : runTools(curl);
-    Result<double> b = round % 2 == 1 ? runTools(curl) : runOurs();
-    if (!a || !b) {
-      std::fprintf(stderr, "round %d: %s\n", round, (!a ? a : b).message().c_str());
-      return 1;
-    }
-    double mine = round % 2 == 1 ? *a : *b;
-    double theirs = round % 2 == 1 ? *b : *a;
-    ours.push_back(mine);
-    tools.push_back(theirs);
-    std::printf("%5d  %11.1f  %23.1f\n", round, mine, theirs);
+  bool ran = compare("runtime", "curl+sha256sum+unzip", rounds, runtimeOurs, [&] { return runtimeTools(curl); });
+
+  Result<service::LauncherPayloadFull> document = publishLargeClient(control, kClientBytes);
+  if (!document) {
+    std::fprintf(stderr, "client: %s\n", document.message().c_str());
+    return 1;
   }
-  double ratio = median(ours) / median(tools);
-  std::printf("median launcher %.1f ms, tools %.1f ms: ratio %.2fx (goal at most %.2fx) %s\n", median(ours),
-              median(tools), ratio, kGoal, ratio <= kGoal ? "within goal" : "OVER GOAL");
-  return 0;
+  std::printf("\nclient release %s: %.1f MB\n", document->Client.Version.c_str(),
+              static_cast<double>(document->Client.Size) / 1e6);
+  ran = ran && compare(
+                   "client", "curl+sha256sum", rounds, [&] { return installClientOurs(*document); },
+                   [&] { return installClientTools(*document, curl); });
+  ran = ran && compare(
+                   "first run (runtime, then client)", "curl+sha256sum+unzip", rounds,
+                   [&] { return firstRunOurs(*document); }, [&] { return firstRunTools(*document, curl); });
+  return ran ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the runtime install benchmark against a freshly started services
+# Runs the install benchmark (runtime and client) against a freshly started services
 # emulator and stops the emulator afterwards, whatever happens.
 #
 #   bench/install/run.sh CLIENT STATE_DIR PORT [CURL]
@@ -9,4 +9,4 @@ fixture=$(cd "$(dirname "$0")/../.." && pwd)/tools/emulator/control.sh
 
 "$fixture" start "$state" "$port"
 trap '"$fixture" stop "$state" "$port"' EXIT
-"$client" --rounds 5 --curl "$curl"
+"$client" --rounds 5 --curl "$curl" --emulator "https://127.0.0.1:$port/__emulator"
