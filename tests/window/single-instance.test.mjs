@@ -43,7 +43,7 @@ describe('launcher single instance', () => {
     const home = await makeHome(t);
     const starts = [startLauncher(home), startLauncher(home)];
     t.after(() => starts.forEach((child) => child.kill('SIGKILL')));
-    const exits = starts.map((child) => new Promise((resolve) => child.on('exit', (code) => resolve(child))));
+    const exits = starts.map((child) => new Promise((resolve) => child.on('exit', () => resolve(child))));
     const firstToEnd = await Promise.race([
       ...exits,
       new Promise((resolve, reject) => setTimeout(() => reject(new Error('neither start ended')), 40000)),
