@@ -8,27 +8,16 @@
 
 #include "app/launcher_log.h"
 #include "install/install_paths.h"
+#include "tests/unit/app/loader_emissions.h"
 #include "tests/unit/app/recording_context.h"
 #include "tests/unit/app/temp_home.h"
 
 namespace talvo {
 namespace {
 
+using testing::Emission;
 using testing::RecordingContext;
 using testing::TempHome;
-
-struct Emission {
-  std::string title, detail;
-  int pct;
-  bool done;
-  std::string err;
-  bool operator==(const Emission&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Emission& e) {
-  return out << "{" << e.title << " | " << e.detail << " | " << e.pct << (e.done ? " | done" : "")
-             << (e.err.empty() ? "" : " | err=" + e.err) << "}";
-}
 
 class PlayPreparationTest : public ::testing::Test {
  protected:
@@ -80,15 +69,7 @@ class PlayPreparationTest : public ::testing::Test {
 
   void installRuntime() { testing::writeFile(javaBinPath(), "#!/bin/sh\n"); }
 
-  std::map<std::string, std::vector<Emission>> rows() const {
-    std::map<std::string, std::vector<Emission>> byRow;
-    for (const auto& [event, payload] : context.events()) {
-      EXPECT_EQ(event, "loader:progress");
-      byRow[payload["loader"]].push_back(
-          {payload["title"], payload["detail"], payload["pct"], payload["done"], payload.value("err", std::string())});
-    }
-    return byRow;
-  }
+  std::map<std::string, std::vector<Emission>> rows() const { return testing::loaderRows(context); }
   std::string log() const { return testing::readFile(logPath()).value_or(""); }
 };
 

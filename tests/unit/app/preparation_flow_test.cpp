@@ -8,27 +8,16 @@
 #include <stdexcept>
 
 #include "app/launcher_log.h"
+#include "tests/unit/app/loader_emissions.h"
 #include "tests/unit/app/recording_context.h"
 #include "tests/unit/app/temp_home.h"
 
 namespace talvo {
 namespace {
 
+using testing::Emission;
 using testing::RecordingContext;
 using testing::TempHome;
-
-struct Emission {
-  std::string title, detail;
-  int pct;
-  bool done;
-  std::string err;
-  bool operator==(const Emission&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Emission& e) {
-  return out << "{" << e.title << " | " << e.detail << " | " << e.pct << (e.done ? " | done" : "")
-             << (e.err.empty() ? "" : " | err=" + e.err) << "}";
-}
 
 service::LauncherPayloadFull documentWithClient(const std::string& version) {
   service::LauncherPayloadFull document;
@@ -54,25 +43,7 @@ class PreparationFlowTest : public ::testing::Test {
   TempHome home;
   RecordingContext context;
 
-  // Every row's emissions in order, and a check that every event is a
-  // "loader:progress" with the payload's exact keys.
-  std::map<std::string, std::vector<Emission>> rows() const {
-    std::map<std::string, std::vector<Emission>> byRow;
-    for (const auto& [event, payload] : context.events()) {
-      EXPECT_EQ(event, "loader:progress");
-      for (const auto& [key, value] : payload.items()) {
-        EXPECT_TRUE(key == "loader" || key == "title" || key == "detail" || key == "pct" || key == "done" ||
-                    key == "err")
-            << key;
-      }
-      if (payload.contains("err")) {
-        EXPECT_FALSE(payload["err"].get<std::string>().empty());
-      }
-      byRow[payload["loader"]].push_back(
-          {payload["title"], payload["detail"], payload["pct"], payload["done"], payload.value("err", std::string())});
-    }
-    return byRow;
-  }
+  std::map<std::string, std::vector<Emission>> rows() const { return testing::loaderRows(context); }
   std::string log() const { return testing::readFile(logPath()).value_or(""); }
 };
 
