@@ -8,10 +8,11 @@
 //              metadata, protected download, staging, verification of the
 //              whole bundle, the swap into place) against curl fetching the
 //              release's four files and sha256sum checking the client;
-//   first run  both, one after the other, into one install root: ensureJRE
-//              and then ensureClient called directly (not through the
-//              preparation flow, which runs them side by side), against the
-//              two tool runs one after the other.
+//   first run  the preparation flow that RunPostLoginFlow runs after a
+//              sign-in, in a fresh home: all five rows side by side, the
+//              launcher document fetched from the emulator, the runtime and
+//              the client installed; against the two tool runs one after the
+//              other.
 //
 //   bench_install_client [--rounds N] [--curl PATH] [--emulator CONTROL_URL]
 //
@@ -27,8 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "app/preparation_flow.h"
 #include "bench/install/bench_support.h"
 #include "bench/install/client_bench.h"
+#include "install/client_bundle.h"
 #include "install/client_install.h"
 #include "install/download_flow.h"
 #include "install/runtime_install.h"
@@ -97,16 +100,18 @@ Result<double> runtimeTools(const std::string& curl) {
   return took;
 }
 
-Result<double> firstRunOurs(const service::LauncherPayloadFull& document) {
+Result<double> firstRunOurs() {
   std::filesystem::path root = freshRoot("first-ours");
+  ::setenv("HOME", root.parent_path().c_str(), 1);  // the flow installs below the home's "Talvo"
   auto start = Clock::now();
-  Status runtime = installRuntime(root);
-  Status client = runtime ? install::ensureClientFrom({{}, install::builtInReleaseTrust()}, root, root / "Talvo.jar",
-                                                      &document, nullptr)
-                          : runtime;
+  runPreparationFlow(nullptr, launcherPreparationWork());
   double took = millisecondsSince(start);
+  // The flow never fails; what it left behind says whether it did the work.
+  Result<install::TrustedClientBundle> client = install::readTrustedClientBundle(root);
+  bool runtime = std::filesystem::exists(root / "jre" / "bin" / "java");
   removeRoot(root);
-  if (!client) return client.error();
+  if (!client) return client.error().wrap("no verified client after the flow");
+  if (!runtime) return Error("no runtime after the flow");
   return took;
 }
 
@@ -179,8 +184,7 @@ int main(int argc, char** argv) {
   ran = ran && compare(
                    "client", "curl+sha256sum", rounds, [&] { return installClientOurs(*document); },
                    [&] { return installClientTools(*document, curl); });
-  ran = ran && compare(
-                   "first run (runtime, then client)", "curl+sha256sum+unzip", rounds,
-                   [&] { return firstRunOurs(*document); }, [&] { return firstRunTools(*document, curl); });
+  ran = ran && compare("first run (the preparation flow)", "curl+sha256sum+unzip", rounds, firstRunOurs,
+                       [&] { return firstRunTools(*document, curl); });
   return ran ? 0 : 1;
 }
