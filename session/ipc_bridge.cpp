@@ -184,15 +184,34 @@ void IpcBridge::handleIPCConnection(int fd, const std::string& peer) {
 void IpcBridge::queueRecord(ipcMsg message) {
   bool flushNow = false;
   {
-    std::lock_guard lock(logMu_);
+    std::unique_lock lock(logMu_);
+    // While flushes are sending, a full list makes this reader wait for them
+    // rather than drop records; the client's writes then wait in turn. Only
+    // when nothing can be sent do the oldest records go.
+    drained_.wait(lock, [&] { return pending_.size() < kMaxPendingRecords || thresholdFlushes_ == 0; });
     pending_.push_back(std::move(message));
     if (pending_.size() > kMaxPendingRecords) {
       pending_.pop_front();
       ++droppedSinceLog_;
     }
-    flushNow = pending_.size() >= kFlushThreshold;
+    if (pending_.size() >= kFlushThreshold && thresholdFlushes_ < kMaxThresholdFlushes) {
+      ++thresholdFlushes_;
+      flushNow = true;
+    }
   }
-  if (flushNow) std::thread([self = shared_from_this()] { self->flushLogs(); }).detach();
+  if (flushNow) std::thread([self = shared_from_this()] { self->flushWhileFull(); }).detach();
+}
+
+void IpcBridge::flushWhileFull() {
+  while (true) {
+    bool sent = flushLogs();
+    std::lock_guard lock(logMu_);
+    if (!sent || pending_.size() < kFlushThreshold) {
+      --thresholdFlushes_;
+      drained_.notify_all();
+      return;
+    }
+  }
 }
 
 void IpcBridge::flushLogLoop() {
@@ -202,7 +221,7 @@ void IpcBridge::flushLogLoop() {
   }
 }
 
-void IpcBridge::flushLogs() {
+bool IpcBridge::flushLogs() {
   std::string token = hooks_.bearerToken ? hooks_.bearerToken() : std::string();
   std::vector<ipcMsg> batch;
   std::string session;
@@ -216,17 +235,18 @@ void IpcBridge::flushLogs() {
       session = sessionUUID_;
     }
   }
+  drained_.notify_all();
   if (dropped > 0) {
     logLine("ipc: dropped the " + std::to_string(dropped) + " oldest waiting log records (at most " +
             std::to_string(kMaxPendingRecords) + " wait)");
   }
-  if (batch.empty()) return;
+  if (batch.empty()) return false;
 
   OrderedJson body = ingestBody(batch, session, rfc3339NanoUtc(std::chrono::system_clock::now()));
   Status sent = hooks_.sendIngest ? hooks_.sendIngest(body, token) : Status(Error("no ingest endpoint"));
   if (sent.ok()) {
     logLine("log-ingest: flushed " + std::to_string(batch.size()) + " entries");
-    return;
+    return true;
   }
   {
     std::lock_guard lock(logMu_);
@@ -235,6 +255,7 @@ void IpcBridge::flushLogs() {
     pending_.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
   }
   logLine("log-ingest failed: " + sent.message());
+  return false;
 }
 
 }  // namespace talvo::session

@@ -3,8 +3,9 @@
 // to the page as "ipc:log" events and in batches to the services.
 //
 // Threads: startIPCBridge starts the accept loop and the 10-second flush
-// ticker; each connection runs on a task of its own; flushes at 100 pending
-// records and at a stream's end run on tasks of their own. Every task holds a
+// ticker; each connection runs on a task of its own; flushes at a stream's
+// end run on tasks of their own, and so do the flushes at 100 pending
+// records, of which at most kMaxThresholdFlushes run at a time. Every task holds a
 // reference to the bridge, so it lives as long as any of them (in the
 // launcher, for the whole process). Make it with std::make_shared.
 //
@@ -16,10 +17,13 @@
 // Bounds a local peer can't get past: the hello line is at most
 // kHelloLineBytes and must arrive within the hello deadline; a record line is
 // at most kLogLineBytes (longer ones are skipped unread, never buffered
-// whole); at most kMaxPendingRecords records wait while nothing can be sent.
+// whole); at most kMaxPendingRecords records wait. When that many wait while
+// flushes are sending, the connection stops reading until they have taken
+// them (the client's writes wait); when nothing can be sent, the oldest go.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -37,6 +41,10 @@ namespace talvo::session {
 inline constexpr size_t kHelloLineBytes = 4096;
 inline constexpr size_t kLogLineBytes = 1024 * 1024;
 inline constexpr size_t kFlushThreshold = 100;
+// How many flushes started by the threshold may send at the same time. A
+// flood keeps this many requests going, each taking every record waiting at
+// its start, instead of one request per record past the threshold.
+inline constexpr int kMaxThresholdFlushes = 4;
 
 // What the launch passes to the client: "-Dtalvo.ipcPort" and "-Dtalvo.ipcToken".
 struct BridgeCredentials {
@@ -72,8 +80,9 @@ class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
   // The game session id announced by the last accepted hello ("" before).
   std::string sessionUUID() const;
 
-  // Sends what is pending, when someone is signed in and a session id is known.
-  void flushLogs();
+  // Sends what is pending, when someone is signed in and a session id is
+  // known; true when a batch went out.
+  bool flushLogs();
 
   size_t pendingCount() const;
   int port() const;
@@ -82,6 +91,9 @@ class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
   void acceptIPC(int listener);
   void handleIPCConnection(int fd, const std::string& peer);
   void flushLogLoop();
+  // A flush that reaching kFlushThreshold starts: it sends again while the
+  // threshold is reached; at most kMaxThresholdFlushes run at a time.
+  void flushWhileFull();
   void queueRecord(ipcMsg message);
   static void writeIPC(int fd, const ipcMsg& message);
 
@@ -97,6 +109,8 @@ class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
   std::string sessionUUID_;
   std::deque<ipcMsg> pending_;
   size_t droppedSinceLog_ = 0;
+  int thresholdFlushes_ = 0;         // flushWhileFull tasks running
+  std::condition_variable drained_;  // pending_ shrank or a threshold flush ended
 };
 
 }  // namespace talvo::session

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <set>
 #include <thread>
 
+#include "session/log_ingest.h"
 #include "tests/unit/app/temp_home.h"
 
 namespace talvo::session {
@@ -70,6 +72,9 @@ struct Observed {
   int tokenReads = 0;  // every flush reads the token first
   std::int64_t userId = 0;
   bool failIngest = false;
+  bool holdIngest = false;  // sends wait while set
+  int sending = 0;          // sends in progress
+  int mostSending = 0;
 };
 
 std::shared_ptr<IpcBridge> makeBridge(const std::shared_ptr<Observed>& seen) {
@@ -87,7 +92,11 @@ std::shared_ptr<IpcBridge> makeBridge(const std::shared_ptr<Observed>& seen) {
             return seen->userId;
           },
       .sendIngest = [seen](const OrderedJson& body, const std::string&) -> Status {
-        std::lock_guard l(seen->mutex);
+        std::unique_lock l(seen->mutex);
+        seen->mostSending = std::max(seen->mostSending, ++seen->sending);
+        seen->changed.notify_all();
+        seen->changed.wait(l, [&] { return !seen->holdIngest; });
+        --seen->sending;
         seen->bodies.push_back(body);
         seen->changed.notify_all();
         if (seen->failIngest) return Error("HTTP 503");
@@ -131,6 +140,7 @@ class BridgeTest : public ::testing::Test {
   void set(const std::function<void(Observed&)>& change) {
     std::lock_guard l(seen->mutex);
     change(*seen);
+    seen->changed.notify_all();
   }
 };
 
@@ -245,6 +255,59 @@ TEST_F(BridgeTest, RecordsWaitForSignInAndFailedBatchesAreRequeued) {
   std::lock_guard l(seen->mutex);
   ASSERT_EQ(seen->bodies.size(), 2u);
   EXPECT_EQ(seen->bodies.back()["entries"][0]["msg"], "one");
+}
+
+TEST_F(BridgeTest, AFloodWhileTheServicesAreSlowWaitsForThemAndLosesNothing) {
+  set([](Observed& o) {
+    o.token = "bearer";
+    o.holdIngest = true;
+  });
+  BridgeCredentials c = credentials();
+  Client client(c.port);
+  client.send(hello(c.token));
+  ASSERT_EQ(client.readLine(), R"({"type":"hello-ok"})");
+
+  // More records than may wait, while the services hold every request.
+  constexpr int kRecords = static_cast<int>(kMaxPendingRecords) + 5000;
+  std::string lines;
+  for (int i = 0; i < kRecords; ++i) lines += R"({"type":"log","msg":"r)" + std::to_string(i) + "\"}\n";
+  std::thread sender([&] { client.send(lines); });
+  // The list fills up; then the bridge stops reading instead of dropping.
+  ASSERT_TRUE(waitFor([&] { return seen->sending >= 1 && bridge->pendingCount() == kMaxPendingRecords; }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(bridge->pendingCount(), kMaxPendingRecords);
+  EXPECT_LT(eventCount("ipc:log"), static_cast<size_t>(kRecords));
+  EXPECT_LE(seen->sending, kMaxThresholdFlushes);
+
+  set([](Observed& o) { o.holdIngest = false; });
+  sender.join();
+  // The flushes go on while 100 or more wait; fewer wait for the ticker or
+  // the stream's end, as they always do.
+  auto sentCount = [&] {
+    size_t sent = 0;
+    for (const auto& body : seen->bodies) sent += body["entries"].size();
+    return sent;
+  };
+  ASSERT_TRUE(waitFor([&] {
+    return seen->sending == 0 && eventCount("ipc:log") == kRecords &&
+           sentCount() + bridge->pendingCount() == kRecords && bridge->pendingCount() < kFlushThreshold;
+  }));
+  std::lock_guard l(seen->mutex);
+  EXPECT_LE(seen->mostSending, kMaxThresholdFlushes);
+  EXPECT_LE(seen->bodies.size(), 50u) << "records that wait go out together, not a request per record";
+  // Each record once; within a request in the order the client sent them.
+  std::set<int> sent;
+  for (const auto& body : seen->bodies) {
+    int previous = -1;
+    for (const auto& entry : body["entries"]) {
+      int index = std::stoi(entry["msg"].get<std::string>().substr(1));
+      EXPECT_GT(index, previous);
+      previous = index;
+      EXPECT_TRUE(sent.insert(index).second) << "r" << index << " sent twice";
+    }
+  }
+  EXPECT_EQ(sent.size() + bridge->pendingCount(), static_cast<size_t>(kRecords));
+  EXPECT_EQ(testing::readFile(home.root() / "launcher.log").value_or("").find("dropped"), std::string::npos);
 }
 
 }  // namespace
