@@ -2,6 +2,7 @@
 #include "install/purge.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/unit/install/install_test_support.h"
@@ -76,18 +77,33 @@ TEST(PurgeCache, MissingEmptyRefusedAndNonDirectoryTargets) {
   EXPECT_EQ(testing::readFile(cache / "main_file_cache.dat"), "data") << "nothing is deleted through a link";
 }
 
+// A directory the walk can't open. Root opens every directory, so as root
+// the purge runs in a child that has dropped to an unprivileged user.
 TEST(PurgeCache, AWalkThatFailsDeletesNothingAndReportsNoCounts) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
-  TempDir dir;
-  std::filesystem::path cache = dir / "game";
-  writeFile(cache / "a", "aaaa");
-  writeFile(cache / "locked" / "b", "bb");
-  std::filesystem::permissions(cache / "locked", std::filesystem::perms::none);
-  PurgeResult result = purgeCacheDir(cache, {});
-  std::filesystem::permissions(cache / "locked", std::filesystem::perms::owner_all);
-  EXPECT_EQ(result, expected(false, false, cache.string(), 0, 0,
-                             "open " + (cache / "locked").string() + ": Permission denied"));
-  EXPECT_EQ(testing::readFile(cache / "a"), "aaaa");
+  auto run = [] {
+    TempDir dir;
+    std::filesystem::path cache = dir / "game";
+    writeFile(cache / "a", "aaaa");
+    writeFile(cache / "locked" / "b", "bb");
+    std::filesystem::permissions(cache / "locked", std::filesystem::perms::none);
+    PurgeResult result = purgeCacheDir(cache, {});
+    std::filesystem::permissions(cache / "locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(result, expected(false, false, cache.string(), 0, 0,
+                               "open " + (cache / "locked").string() + ": Permission denied"));
+    EXPECT_EQ(testing::readFile(cache / "a"), "aaaa");
+  };
+  if (::geteuid() != 0) return run();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    run();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged purge failed its checks (2: could not drop privileges)";
 }
 
 TEST(PurgeJar, DeletesOnlyTheArchiveAndASecondPurgeFindsNothing) {
