@@ -1,21 +1,18 @@
 // App's Play, Stop and purge methods against the game state, and the client
 // bridge that start-up opens with App's session and window behind it.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/app.h"
 #include "app/launcher_log.h"
 #include "tests/unit/app/fake_token_store.h"
 #include "tests/unit/app/recording_context.h"
 #include "tests/unit/app/temp_home.h"
+#include "tests/unit/session/bridge_client.h"
 
 namespace talvo {
 namespace {
 
+using testing::BridgeClient;
 using testing::FakeTokenStore;
 using testing::RecordingContext;
 using testing::TempHome;
@@ -73,32 +70,6 @@ TEST_F(AppPlayTest, PurgesStayAwayFromARunningGameAndAPreparingPlay) {
   EXPECT_EQ(cache.Path, (home.root() / "game").string());
   EXPECT_EQ(cache.FilesRemoved, 1);
 }
-
-// One connection to the bridge, speaking its line protocol.
-class BridgeClient {
- public:
-  explicit BridgeClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~BridgeClient() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  void send(const std::string& line) { (void)::send(fd_, line.data(), line.size(), MSG_NOSIGNAL); }
-  std::string readLine() {
-    std::string line;
-    char c;
-    pollfd pfd{fd_, POLLIN, 0};
-    while (::poll(&pfd, 1, 10000) > 0 && ::read(fd_, &c, 1) == 1 && c != '\n') line.push_back(c);
-    return line;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
 
 TEST_F(AppPlayTest, StartUpOpensTheBridgeWhichAnswersForTheSignedInUserThroughTheWindow) {
   app.startup(context);

@@ -1,11 +1,6 @@
 #include "session/ipc_bridge.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <set>
@@ -13,53 +8,14 @@
 
 #include "session/log_ingest.h"
 #include "tests/unit/app/temp_home.h"
+#include "tests/unit/session/bridge_client.h"
 
 namespace talvo::session {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A game client stand-in speaking the bridge protocol over a real socket.
-class Client {
- public:
-  explicit Client(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  }
-  ~Client() { ::close(fd_); }
-
-  void send(const std::string& bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-  }
-  void finish() { ::shutdown(fd_, SHUT_WR); }
-
-  // Everything the bridge writes until it closes the connection (or 10 s pass).
-  std::string readUntilClosed() {
-    std::string all;
-    char buffer[4096];
-    pollfd pfd{fd_, POLLIN, 0};
-    while (::poll(&pfd, 1, 10000) > 0) {
-      ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      all.append(buffer, static_cast<size_t>(n));
-    }
-    return all;
-  }
-  std::string readLine() {
-    std::string line;
-    char c;
-    pollfd pfd{fd_, POLLIN, 0};
-    while (::poll(&pfd, 1, 10000) > 0 && ::read(fd_, &c, 1) == 1 && c != '\n') line.push_back(c);
-    return line;
-  }
-
- private:
-  int fd_ = -1;
-};
+using Client = testing::BridgeClient;
 
 // What the bridge's hooks see and record. Shared with the hooks, because
 // bridge tasks may still run a hook after a test has ended.
