@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/unique_fd.h"
+
 namespace talvo {
 namespace {
-
-std::string errnoText() { return std::strerror(errno); }
 
 // Removes the temporary name on every way out but a successful rename. After
 // the rename the name is free again and may already belong to another
@@ -32,39 +32,6 @@ class TempName {
   bool renamed_ = false;
 };
 
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the outcome: close can be the first call to see a
-  // deferred write error.
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-Status writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error(errnoText());
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return okStatus();
-}
-
 }  // namespace
 
 Status writeLauncherFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -75,13 +42,13 @@ Status writeLauncherFile(const std::filesystem::path& path, std::string_view byt
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Error("create temporary file in " + dir.string() + ": " + errnoText());
   TempName temp(pattern);
-  OpenFile file(fd);
+  UniqueFd file(fd);
 
   if (Status written = writeAll(file.get(), bytes); !written) {
     return written.error().wrap("write " + temp.path());
   }
   if (::fsync(file.get()) != 0) return Error("sync " + temp.path() + ": " + errnoText());
-  if (!file.close()) return Error("close " + temp.path() + ": " + errnoText());
+  if (Status closed = file.close(); !closed) return Error("close " + temp.path() + ": " + closed.message());
   if (std::rename(temp.path().c_str(), path.c_str()) != 0) {
     return Error("rename " + temp.path() + " to " + path.string() + ": " + errnoText());
   }

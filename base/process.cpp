@@ -13,41 +13,14 @@
 #include <cstring>
 
 #include "base/spawn.h"
+#include "base/unique_fd.h"
 
 namespace talvo {
 namespace {
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    reset(other.release());
-    return *this;
-  }
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read;
-  Fd write;
+  UniqueFd read;
+  UniqueFd write;
 };
 
 bool makePipe(Pipe& pipe) {
@@ -63,11 +36,9 @@ bool isExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
-
 // Drains the child's output and feeds its input until both output pipes close
 // or the deadline passes. Returns false when the deadline passed.
-bool pumpUntilClosed(Fd& in, const std::string& input, Fd& out, Fd& err, ProcessOutcome& outcome,
+bool pumpUntilClosed(UniqueFd& in, const std::string& input, UniqueFd& out, UniqueFd& err, ProcessOutcome& outcome,
                      std::chrono::steady_clock::time_point deadline) {
   size_t written = 0;
   if (in.get() >= 0 && input.empty()) in.reset();
@@ -97,7 +68,7 @@ bool pumpUntilClosed(Fd& in, const std::string& input, Fd& out, Fd& err, Process
       if (errno == EINTR) continue;
       return true;  // nothing sensible left to wait for; the caller reaps the child
     }
-    auto drain = [&](int index, Fd& fd, std::string& sink) {
+    auto drain = [&](int index, UniqueFd& fd, std::string& sink) {
       if (index < 0 || fds[index].revents == 0) return;
       ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
       if (n > 0)

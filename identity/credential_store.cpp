@@ -3,18 +3,10 @@
 #include <string_view>
 
 #include "base/process.h"
+#include "base/text.h"
 
 namespace talvo {
 namespace {
-
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-
-std::string trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(kWhiteSpace);
-  return text.substr(first, last - first + 1);
-}
 
 bool hasLineBreakOrNul(const std::string& text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
@@ -23,14 +15,14 @@ bool hasLineBreakOrNul(const std::string& text) {
 }  // namespace
 
 Result<std::string> validatedLauncherToken(const std::string& token) {
-  if (trimmed(token) != token) return Error("credential store returned malformed authorization");
+  if (trimSpace(token) != token) return Error("credential store returned malformed authorization");
   if (token.size() < 32 || token.size() > 4096) return Error("credential store returned an invalid authorization");
   if (hasLineBreakOrNul(token)) return Error("credential store returned malformed authorization");
   return token;
 }
 
 Result<std::string> validatedSpotifyAuthorization(const std::string& secret) {
-  if (trimmed(secret) != secret || hasLineBreakOrNul(secret)) {
+  if (trimSpace(secret) != secret || hasLineBreakOrNul(secret)) {
     return Error("credential store returned malformed Spotify authorization");
   }
   if (secret.empty() || secret.size() > 16384) {
@@ -79,7 +71,7 @@ Status LinuxSecretServiceTokenStore::Delete() {
 Result<std::string> LinuxSecretServiceTokenStore::Load() {
   auto output = runSecretTool(std::nullopt, attributes("lookup"));
   if (!output) return output.error();
-  std::string secret = trimmed(*output);
+  std::string secret(trimSpace(*output));
   if (secret.empty()) return secret;
   return check_(secret);
 }

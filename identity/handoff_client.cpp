@@ -11,16 +11,14 @@
 #include <thread>
 
 #include "app/launcher_log.h"
+#include "base/unique_fd.h"
 #include "identity/handoff_connection.h"
 #include "identity/handoff_listener.h"
 #include "identity/instance_lock.h"
 #include "identity/play_token.h"
-#include "identity/unique_fd.h"
 
 namespace talvo::identity {
 namespace {
-
-std::string errnoText(int err) { return std::strerror(err); }
 
 Result<int> readPort(const std::filesystem::path& portFile) {
   std::ifstream in(portFile);

@@ -12,18 +12,11 @@
 #include <thread>
 
 #include "app/launcher_log.h"
+#include "base/text.h"
 #include "identity/play_token.h"
 
 namespace talvo::identity {
 namespace {
-
-std::string trimmed(const std::string& text) {
-  constexpr std::string_view kBlank = " \t\n\v\f\r";
-  size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(kBlank);
-  return text.substr(first, last - first + 1);
-}
 
 bool equalsIgnoringCase(const std::string& text, std::string_view word) {
   return text.size() == word.size() && std::equal(word.begin(), word.end(), text.begin(), [](char want, char got) {
@@ -82,7 +75,7 @@ void handleHandoff(shell::ShellContext& ctx, UniqueFd connection) {
     logLine("handoff: read: " + line.message());
     return;
   }
-  std::string text = trimmed(*line);
+  std::string text(trimSpace(*line));
   switch (classifyHandoffLine(text)) {
     case HandoffKind::Link:
       applyPlayTokenLink(text);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "identity/unique_fd.h"
+#include "base/unique_fd.h"
 #include "shell/shell_context.h"
 
 namespace talvo::identity {

@@ -17,8 +17,6 @@
 namespace talvo::identity {
 namespace {
 
-std::string errnoText() { return std::strerror(errno); }
-
 Result<UniqueFd> listenOnLoopback() {
   UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket) return Error(errnoText());

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "base/result.h"
-#include "identity/unique_fd.h"
+#include "base/unique_fd.h"
 #include "shell/shell_context.h"
 
 namespace talvo::identity {

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "base/unique_fd.h"
 #include "identity/handoff_listener.h"
-#include "identity/unique_fd.h"
 
 namespace talvo::identity {
 

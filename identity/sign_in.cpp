@@ -2,20 +2,11 @@
 
 #include <string_view>
 
+#include "base/text.h"
 #include "identity/sign_in_messages.h"
 
 namespace talvo::identity {
-namespace {
-
-std::string trimmed(const std::string& text) {
-  constexpr std::string_view kBlank = " \t\n\v\f\r";
-  size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(kBlank);
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 LoginResult Login(SessionState& session, const std::string& email, const std::string& password,
                   const std::string& verifySession, bool rememberMe) {
@@ -39,7 +30,7 @@ LoginResult Login(SessionState& session, const std::string& email, const std::st
 }
 
 LoginResult VerifyTwoFA(SessionState& session, const std::string& challenge, const std::string& code, bool rememberMe) {
-  auto answer = doVerify2FA(challenge, trimmed(code));
+  auto answer = doVerify2FA(challenge, std::string(trimSpace(code)));
   if (!answer) return loginFailure(signInMessage(answer.message()));
   if (answer->Token.empty()) return loginFailure("2FA verification did not return a token.");
   session.signIn({answer->Token, answer->Account, std::nullopt, rememberMe, std::nullopt});

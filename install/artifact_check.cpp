@@ -5,20 +5,11 @@
 #include <string>
 #include <system_error>
 
+#include "base/text.h"
 #include "install/file_digest.h"
 
 namespace talvo::install {
-namespace {
-
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-}  // namespace
-
-std::string_view trimDigest(std::string_view sha256) {
-  while (!sha256.empty() && isBlank(sha256.front())) sha256.remove_prefix(1);
-  while (!sha256.empty() && isBlank(sha256.back())) sha256.remove_suffix(1);
-  return sha256;
-}
+std::string_view trimDigest(std::string_view sha256) { return trimSpace(sha256); }
 
 bool isProtectedDownload(int64_t expectedSize, std::string_view expectedSha256) {
   return expectedSize > 0 || !trimDigest(expectedSha256).empty();

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/paths.h"
+#include "base/unique_fd.h"
 #include "install/fs_ops.h"
-#include "install/unique_fd.h"
 
 namespace talvo::install {
 namespace {

@@ -5,12 +5,12 @@
 
 #include <cerrno>
 
+#include "base/unique_fd.h"
 #include "install/artifact_signature.h"
 #include "install/file_digest.h"
 #include "install/jar_version.h"
 #include "install/release_files.h"
 #include "install/release_parse.h"
-#include "install/unique_fd.h"
 
 namespace talvo::install {
 namespace {

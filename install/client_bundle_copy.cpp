@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "base/unique_fd.h"
 #include "install/client_bundle.h"
 #include "install/client_layout.h"
 #include "install/fs_ops.h"
 #include "install/tree_copy.h"
-#include "install/unique_fd.h"
 
 namespace talvo::install {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/launcher_log.h"
+#include "base/unique_fd.h"
 #include "install/client_bundle.h"
 #include "install/client_bundle_copy.h"
 #include "install/client_layout.h"
@@ -16,7 +17,6 @@
 #include "install/fs_ops.h"
 #include "install/staging_guard.h"
 #include "install/tree_copy.h"
-#include "install/unique_fd.h"
 
 namespace talvo::install {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/unique_fd.h"
 #include "install/client_bundle.h"
 #include "install/client_bundle_copy.h"
 #include "install/client_bundle_swap.h"
@@ -11,7 +12,6 @@
 #include "install/release_fetch.h"
 #include "install/release_files.h"
 #include "install/staging_guard.h"
-#include "install/unique_fd.h"
 
 namespace talvo::install {
 

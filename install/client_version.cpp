@@ -6,10 +6,11 @@
 #include <array>
 #include <cerrno>
 
+#include "base/text.h"
+#include "base/unique_fd.h"
 #include "install/client_install.h"
 #include "install/jar_version.h"
 #include "install/release_files.h"
-#include "install/unique_fd.h"
 
 namespace talvo::install {
 namespace {
@@ -22,13 +23,6 @@ int compareDigits(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   int order = a.compare(b);
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 // The file's bytes, or nothing when it can't be opened or read (a
@@ -87,7 +81,7 @@ ClientVersionOrder compareClientReleaseVersions(std::string_view a, std::string_
 
 std::string readLocalClientVersion(const std::filesystem::path& installRoot) {
   if (std::optional<std::string> text = readWhole(installRoot / "version.txt")) {
-    if (std::string_view version = trimmed(*text); !version.empty()) return std::string(version);
+    if (std::string_view version = trimSpace(*text); !version.empty()) return std::string(version);
   }
   return readJarImplementationVersion(installRoot / kClientFile);
 }

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <optional>
 
+#include "base/unique_fd.h"
 #include "install/artifact_check.h"
 #include "install/download_exchange.h"
 #include "install/flow_progress.h"
-#include "install/unique_fd.h"
 #include "service/bounded_body.h"
 #include "service/talvo_transport.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/random.h"
-#include "install/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace talvo::install {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "install/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace talvo::install {
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace talvo::install {
 namespace {
 
@@ -45,13 +47,6 @@ std::optional<std::string> readManifestEntry(const std::filesystem::path& path) 
   return bytes;
 }
 
-std::string_view trimmed(std::string_view text) {
-  const char* blanks = " \t\n\v\f\r";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 }  // namespace
 
 std::string readJarImplementationVersion(const std::filesystem::path& clientPath) {
@@ -63,7 +58,8 @@ std::string readJarImplementationVersion(const std::filesystem::path& clientPath
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.substr(0, kVersionKey.size()) == kVersionKey) return std::string(trimmed(line.substr(kVersionKey.size())));
+    if (line.substr(0, kVersionKey.size()) == kVersionKey)
+      return std::string(trimSpace(line.substr(kVersionKey.size())));
   }
   return "";
 }

@@ -5,20 +5,13 @@
 #include <regex>
 
 #include "app/patterns.h"
+#include "base/text.h"
 #include "build_settings.h"
 
 namespace talvo::install {
 namespace {
 
 constexpr size_t kPublicKeySize = 32;
-
-std::string trimmed(const std::string& text) {
-  const char* blanks = " \t\n\v\f\r";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 // 32 bytes are always 43 alphabet characters and one "=" in standard base64;
 // checking the form first leaves OpenSSL's lenient block decoder nothing to
@@ -37,7 +30,7 @@ bool isReleaseKeyId(const std::string& keyId) { return std::regex_match(keyId, p
 Result<std::string> trustedReleasePublicKey(const ReleaseTrust& trust) {
   if (!isReleaseKeyId(trust.keyId)) return Error("launcher has no trusted Talvo release key ID");
   const Error invalidKey("launcher has no valid Ed25519 release public key");
-  std::string text = trimmed(trust.publicKey);
+  std::string text(trimSpace(trust.publicKey));
   if (!isBase64Of32Bytes(text)) return invalidKey;
   unsigned char decoded[48];
   int length =

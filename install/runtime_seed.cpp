@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "app/launcher_log.h"
+#include "base/unique_fd.h"
 #include "install/fs_ops.h"
 #include "install/payload_root.h"
 #include "install/runtime_layout.h"
 #include "install/tree_copy.h"
-#include "install/unique_fd.h"
 
 namespace talvo::install {
 

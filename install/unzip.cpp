@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "install/fs_ops.h"
-#include "install/unique_fd.h"
 #include "install/zip_entry_target.h"
 
 namespace talvo::install {

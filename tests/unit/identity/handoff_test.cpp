@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/launcher_log.h"
+#include "base/unique_fd.h"
 #include "identity/handoff_client.h"
 #include "identity/handoff_connection.h"
 #include "identity/handoff_listener.h"
 #include "identity/session_state.h"
-#include "identity/unique_fd.h"
 #include "tests/unit/app/recording_context.h"
 #include "tests/unit/app/temp_home.h"
 

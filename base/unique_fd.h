@@ -1,5 +1,6 @@
-// A file descriptor owned by one scope: closed on every way out unless it was
-// closed explicitly first, so a close error can still be reported.
+// File descriptors: one owner per descriptor, closed on every way out unless
+// it was closed explicitly first (so a close error can still be reported),
+// and whole writes.
 #pragma once
 
 #include <unistd.h>
@@ -8,37 +9,40 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.h"
 
-namespace talvo::install {
+namespace talvo {
 
 class UniqueFd {
  public:
   explicit UniqueFd(int fd = -1) : fd_(fd) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
+    reset(other.release());
     return *this;
   }
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~UniqueFd() { reset(); }
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  explicit operator bool() const { return valid(); }
+
+  // Gives the descriptor up without closing it.
+  int release() { return std::exchange(fd_, -1); }
+  // Closes the descriptor held (ignoring errors) and holds `fd` instead.
+  void reset(int fd = -1) {
+    if (fd_ >= 0 && fd_ != fd) ::close(fd_);
+    fd_ = fd;
+  }
 
   // Closes now; the error text when close failed (it may be the first call to
   // see a deferred write error).
   Status close() {
-    int fd = fd_;
-    fd_ = -1;
+    int fd = release();
     if (fd >= 0 && ::close(fd) != 0) return Error(std::strerror(errno));
     return okStatus();
   }
@@ -47,7 +51,8 @@ class UniqueFd {
   int fd_;
 };
 
-inline std::string errnoText() { return std::strerror(errno); }
+// The text of an errno value; by default of the current one.
+inline std::string errnoText(int error = errno) { return std::strerror(error); }
 
 // Writes every byte, retrying interrupted and partial writes.
 inline Status writeAll(int fd, std::string_view bytes) {
@@ -63,4 +68,4 @@ inline Status writeAll(int fd, std::string_view bytes) {
   return okStatus();
 }
 
-}  // namespace talvo::install
+}  // namespace talvo
