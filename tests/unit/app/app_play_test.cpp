@@ -4,29 +4,15 @@
 
 #include "app/app.h"
 #include "app/launcher_log.h"
-#include "tests/unit/app/fake_token_store.h"
-#include "tests/unit/app/recording_context.h"
-#include "tests/unit/app/temp_home.h"
+#include "tests/unit/app/app_fixture.h"
 #include "tests/unit/session/bridge_client.h"
 
 namespace talvo {
 namespace {
 
 using testing::BridgeClient;
-using testing::FakeTokenStore;
-using testing::RecordingContext;
-using testing::TempHome;
 
-class AppPlayTest : public ::testing::Test {
- protected:
-  TempHome home;
-  FakeTokenStore tokenItem;
-  FakeTokenStore spotifyItem;
-  ConfigStore config{tokenItem, spotifyItem};
-  GameState game;
-  RecordingContext context;
-  App app{config, game};
-};
+using AppPlayTest = testing::AppFixture;
 
 TEST_F(AppPlayTest, PlayIsRefusedWhileAnotherPlayPreparesOrTheGameRuns) {
   game.launchInProgress = true;

@@ -4,6 +4,7 @@
 
 #include "app/launcher_log.h"
 #include "shell/process_context.h"
+#include "tests/unit/app/app_fixture.h"
 #include "tests/unit/app/appearance_fixture.h"
 #include "tests/unit/app/fake_token_store.h"
 #include "tests/unit/app/recording_context.h"
@@ -12,20 +13,11 @@
 namespace talvo {
 namespace {
 
-using testing::FakeTokenStore;
 using testing::RecordingContext;
 using testing::TempHome;
 
-class AppTest : public ::testing::Test {
+class AppTest : public testing::AppFixture {
  protected:
-  TempHome home;
-  FakeTokenStore tokenItem;
-  FakeTokenStore spotifyItem;
-  ConfigStore config{tokenItem, spotifyItem};
-  GameState game;
-  App app{config, game};
-  RecordingContext context;
-
   void setCloseAction(const std::string& action) {
     config.update([&](LauncherConfig& c) { c.CloseAction = action; });
   }
