@@ -71,6 +71,13 @@ set(TALVO_JRE_SHA256_LINUX_X64 "" CACHE STRING "SHA-256 of the Java runtime arch
 # Development-only knobs.
 set(TALVO_DEV_CONNECT_TO "${_connect_to}" CACHE STRING "development only: libcurl connect-to entries, comma separated")
 set(TALVO_DEV_CA_FILE "${_ca}" CACHE FILEPATH "development only: an extra CA certificate file the transport trusts")
+# The loopback port the connect-to setting sends the origins to: where the
+# services emulator of tests, benchmarks and scripts/run listens. Empty when
+# the build reaches no loopback emulator.
+set(TALVO_EMULATOR_PORT "")
+if(TALVO_DEV_CONNECT_TO MATCHES "^[^:]+:443:127\\.0\\.0\\.1:([0-9]+)")
+  set(TALVO_EMULATOR_PORT ${CMAKE_MATCH_1})
+endif()
 
 if(TALVO_PROFILE STREQUAL "release")
   if(TALVO_DEV_CONNECT_TO OR TALVO_DEV_CA_FILE)
