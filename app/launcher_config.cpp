@@ -51,8 +51,10 @@ std::string encodeLauncherConfig(const LauncherConfig& c) {
   out["animations"] = c.Animations;
   putBool(out, "animations_set", c.AnimationsSet);
   if (c.Appearance) out["appearance"] = *c.Appearance;
-  putNumber(out, "music_volume", c.MusicVolume);
-  putNumber(out, "sfx_volume", c.SfxVolume);
+  // Volumes are always written: 0 is a choice (muted), not "unset", and
+  // leaving it out would bring the default back at the next start.
+  out["music_volume"] = c.MusicVolume;
+  out["sfx_volume"] = c.SfxVolume;
   putString(out, "performance_hotkey", c.PerformanceHotkey);
   putBool(out, "dev_overlay_details", c.DevOverlayDetails);
   out["keyboard_shortcuts"] = c.KeyboardShortcuts;

@@ -61,6 +61,7 @@ TEST(EncodeLauncherConfig, WritesExactBytesInTableOrderWithoutSecrets) {
       "  \"font_size\": 13,\n"
       "  \"animations\": false,\n"
       "  \"animations_set\": true,\n"
+      "  \"music_volume\": 0,\n"
       "  \"sfx_volume\": 80,\n"
       "  \"performance_hotkey\": \"F3\",\n"
       "  \"keyboard_shortcuts\": false,\n"
@@ -88,7 +89,7 @@ TEST(EncodeLauncherConfig, AlwaysKeysStayWhenEmptyAndAppearanceNestsAfterAnimati
   c.ViewportFPS = "";
   EXPECT_EQ(encodeLauncherConfig(c),
             "{\n  \"username\": \"\",\n  \"remember_me\": false,\n  \"animations\": true,\n"
-            "  \"keyboard_shortcuts\": true\n}");
+            "  \"music_volume\": 0,\n  \"sfx_volume\": 0,\n  \"keyboard_shortcuts\": true\n}");
 
   LauncherConfig withAppearance;
   withAppearance.Appearance = testing::validAppearance();
@@ -110,7 +111,7 @@ TEST(DecodeLauncherConfig, ReadsBackWhatItWrites) {
   want.Token.clear();
   want.SpotifyAccessToken.clear();
   want.SpotifyRefreshToken.clear();
-  want.MusicVolume = 35;  // 0 is left out of the file, so it reads back as the default
+  ASSERT_EQ(c.MusicVolume, 0) << "the sample must hold a muted volume";
   EXPECT_EQ(file.config, want);
   EXPECT_FALSE(file.config.KeyboardShortcuts);
   EXPECT_FALSE(file.config.Animations);
