@@ -31,7 +31,7 @@ void App::SetLastTab(std::string tab) {
       changed = true;
     }
   });
-  // Saving runs the credential-store helper, so only a real change is saved.
+  // Only a real change is worth a write of the file.
   if (changed) config_.saveCurrent();
 }
 

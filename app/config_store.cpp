@@ -44,16 +44,16 @@ std::string encodeSpotifySecret(const LauncherConfig& config) {
   return secret.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string loadTokenOrEmpty(LauncherTokenStore& item) {
-  auto token = item.Load();
+std::string loadTokenOrEmpty(CredentialItemSync& item) {
+  auto token = item.load();
   return token ? *token : std::string();
 }
 
 // Any failure, also a secret of another shape, leaves both tokens empty.
-void loadSpotifyTokens(LauncherTokenStore& item, LauncherConfig& config) {
+void loadSpotifyTokens(CredentialItemSync& item, LauncherConfig& config) {
   config.SpotifyAccessToken.clear();
   config.SpotifyRefreshToken.clear();
-  auto secret = item.Load();
+  auto secret = item.load();
   if (!secret || secret->empty()) return;
   Json decoded = parseJsonQuietly(*secret);
   std::string access, refresh;
@@ -93,96 +93,131 @@ Status writeLauncherConfig(const LauncherConfig& config) {
 ConfigStore::ConfigStore(LauncherTokenStore& tokenItem, LauncherTokenStore& spotifyItem)
     : tokenItem_(tokenItem), spotifyItem_(spotifyItem) {}
 
+ConfigStore::WantedSecrets ConfigStore::wantedSecrets(const LauncherConfig& config) {
+  WantedSecrets wanted;
+  if (config.RememberMe) wanted.token = config.Token;
+  wanted.forgetToken = !config.RememberMe;
+  if (!config.SpotifyAccessToken.empty() || !config.SpotifyRefreshToken.empty()) {
+    wanted.spotify = encodeSpotifySecret(config);
+  }
+  return wanted;
+}
+
 LauncherConfig ConfigStore::loadConfig() {
   LauncherConfig config;
+  bool rewrite = false;
   std::optional<std::string> bytes = readWholeFile(configPath());
-  if (!bytes) {
-    if (config.RememberMe) config.Token = loadTokenOrEmpty(tokenItem_);
-    loadSpotifyTokens(spotifyItem_, config);
-  } else {
-    LauncherConfigFile file = decodeLauncherConfig(*bytes);
-    config = file.config;
-    bool rewrite = false;
-
-    // The Spotify pair is settled before any save: a save with an empty pair
-    // deletes the Spotify item, which would lose tokens that were only ever
-    // in the credential store.
-    if (!config.SpotifyAccessToken.empty() || !config.SpotifyRefreshToken.empty()) {
-      saveSpotifyItem(config, "secure Spotify authorization migration unavailable: ");
-      rewrite = true;
-    } else {
+  {
+    std::lock_guard<std::mutex> keyring(keyringLock_);
+    if (!bytes) {
+      if (config.RememberMe) config.Token = loadTokenOrEmpty(tokenItem_);
       loadSpotifyTokens(spotifyItem_, config);
-    }
+    } else {
+      LauncherConfigFile file = decodeLauncherConfig(*bytes);
+      config = file.config;
 
-    if (config.RememberMe) {
-      if (!file.legacyToken.empty()) {
-        config.Token = file.legacyToken;
-        if (Status saved = tokenItem_.Save(config.Token); !saved) {
-          logLine("secure launcher authorization migration unavailable: " + saved.message());
+      // Spotify tokens left in the file by an earlier version move into the
+      // credential store; otherwise the pair comes from there.
+      if (!config.SpotifyAccessToken.empty() || !config.SpotifyRefreshToken.empty()) {
+        if (Status saved = spotifyItem_.apply(encodeSpotifySecret(config), false); !saved) {
+          logLine("secure Spotify authorization migration unavailable: " + saved.message());
+        }
+        rewrite = true;
+      } else {
+        loadSpotifyTokens(spotifyItem_, config);
+      }
+
+      if (config.RememberMe) {
+        if (!file.legacyToken.empty()) {
+          config.Token = file.legacyToken;
+          if (Status saved = tokenItem_.apply(config.Token, false); !saved) {
+            logLine("secure launcher authorization migration unavailable: " + saved.message());
+          }
+        } else {
+          config.Token = loadTokenOrEmpty(tokenItem_);
         }
       } else {
-        config.Token = loadTokenOrEmpty(tokenItem_);
+        (void)tokenItem_.apply("", true);
       }
-    } else {
-      (void)tokenItem_.Delete();
+      // A token left in the file by an earlier version goes away now, also
+      // when remember-me is off and the token itself is discarded.
+      if (!file.legacyToken.empty()) rewrite = true;
     }
-    // A token left in the file by an earlier version goes away now, also when
-    // remember-me is off and the token itself is discarded.
-    if (!file.legacyToken.empty()) rewrite = true;
-
-    if (rewrite) saveConfig(config);
   }
 
-  std::lock_guard<std::mutex> hold(lock_);
-  current_ = config;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    current_ = config;
+  }
+  if (rewrite) saveCurrent();
   return config;
 }
 
 void ConfigStore::saveConfig(const LauncherConfig& config) {
-  std::lock_guard<std::mutex> hold(lock_);
-  saveLocked(config);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    writeLocked(config);
+    wanted_ = wantedSecrets(config);
+  }
+  applyWantedSecrets();
 }
 
 void ConfigStore::saveCurrent() {
-  std::lock_guard<std::mutex> hold(lock_);
-  saveLocked(current_);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    writeLocked(current_);
+    wanted_ = wantedSecrets(current_);
+  }
+  applyWantedSecrets();
 }
 
-void ConfigStore::saveLocked(const LauncherConfig& config) {
-  saveLauncherAuthorization(config);
-  saveSpotifyItem(config, "secure Spotify authorization save unavailable: ");
+void ConfigStore::saveCredentials() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    wanted_ = wantedSecrets(current_);
+  }
+  applyWantedSecrets();
+}
+
+void ConfigStore::writeLocked(const LauncherConfig& config) {
   if (Status written = writeLauncherConfig(config); !written) {
     logLine("launcher configuration save failed: " + written.message());
   }
 }
 
-void ConfigStore::saveLauncherAuthorization(const LauncherConfig& config) {
-  if (config.RememberMe && !config.Token.empty()) {
-    if (Status saved = tokenItem_.Save(config.Token); !saved) {
-      logLine("secure launcher authorization save unavailable: " + saved.message());
-    }
-    return;
+void ConfigStore::applyWantedSecrets() {
+  std::lock_guard<std::mutex> keyring(keyringLock_);
+  // Taken now, not when this save began: a later save may have changed what
+  // is wanted, and the items must end up as the latest save asks.
+  WantedSecrets wanted;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    wanted = wanted_;
   }
-  (void)tokenItem_.Delete();
-}
-
-void ConfigStore::saveSpotifyItem(const LauncherConfig& config, const char* failureContext) {
-  if (config.SpotifyAccessToken.empty() && config.SpotifyRefreshToken.empty()) {
-    (void)spotifyItem_.Delete();
-    return;
+  // A failed delete is retried at the next save and not worth a line.
+  if (Status saved = tokenItem_.apply(wanted.token, wanted.forgetToken); !saved && !wanted.token.empty()) {
+    logLine("secure launcher authorization save unavailable: " + saved.message());
   }
-  if (Status saved = spotifyItem_.Save(encodeSpotifySecret(config)); !saved) {
-    logLine(failureContext + saved.message());
+  if (Status saved = spotifyItem_.apply(wanted.spotify, false); !saved && !wanted.spotify.empty()) {
+    logLine("secure Spotify authorization save unavailable: " + saved.message());
   }
 }
 
 std::string ConfigStore::ensureInstallUUID() {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (current_.InstallUUID.empty()) {
-    current_.InstallUUID = newUUID();
-    saveLocked(current_);
+  std::string uuid;
+  bool saved = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (current_.InstallUUID.empty()) {
+      current_.InstallUUID = newUUID();
+      writeLocked(current_);
+      wanted_ = wantedSecrets(current_);
+      saved = true;
+    }
+    uuid = current_.InstallUUID;
   }
-  return current_.InstallUUID;
+  if (saved) applyWantedSecrets();
+  return uuid;
 }
 
 LauncherConfig ConfigStore::current() const {

@@ -2,10 +2,14 @@
 // the install root for the settings, two credential-store items for the
 // secrets (the sign-in token and the Spotify token pair).
 //
-// Locking: one mutex, the configuration lock, guards the current record and
-// serialises every save, so saves never interleave and each writes one
-// consistent copy. A save holds it for the whole run, credential-store calls
-// included (each may take up to 5 seconds).
+// Locking: the configuration lock guards the current record and serialises
+// the file writes, so each save writes one consistent copy. It is held only
+// for in-memory work and the file write, never while the credential-store
+// tool runs (which may take 5 seconds): readers of the configuration never
+// wait behind the Secret Service. The keyring lock serialises the credential
+// items; whoever holds it applies the secrets of the latest save, so the
+// items always end up as the last save left the configuration. Lock order:
+// keyring lock, then configuration lock.
 //
 // Threads: every member may be called from any thread except where noted.
 // Never call a locking member from inside update(): the lock is not
@@ -18,6 +22,7 @@
 #include <string>
 #include <utility>
 
+#include "app/credential_sync.h"
 #include "app/launcher_config.h"
 #include "base/result.h"
 #include "identity/token_store.h"
@@ -54,17 +59,22 @@ class ConfigStore {
   // before anything else reaches the store; it must not run inside update().
   LauncherConfig loadConfig();
 
-  // Persists `config`: credential items first, then the file. Never fails;
-  // failures go to the launcher log. Takes the configuration lock.
+  // Persists `config`: the file, then the credential items. Never fails;
+  // failures go to the launcher log. Takes the configuration lock, then the
+  // keyring lock (not both at once).
   void saveConfig(const LauncherConfig& config);
   // Persists the current configuration, copied under the same lock hold, so a
   // concurrent change can't be overwritten by an older copy.
   void saveCurrent();
 
-  // The credential half of a save for the sign-in token, taking no lock:
-  // stores the token when RememberMe is on and a token exists, deletes the
-  // item otherwise. A failed store is logged, a failed delete ignored.
-  void saveLauncherAuthorization(const LauncherConfig& config);
+  // The credential half of a save, for the current configuration: the
+  // sign-in token is stored when RememberMe is on and a token exists and
+  // removed when RememberMe is off or the token was cleared; the Spotify
+  // item follows the token pair. The tool runs only for a real change, and a
+  // secret whose lookup failed at start is never deleted for that reason.
+  // A failed store is logged, a failed delete is retried at the next save.
+  // Must not be called inside update().
+  void saveCredentials();
 
   // The install UUID of the current configuration; when there is none, one
   // is generated and the configuration saved. Takes the lock.
@@ -74,8 +84,8 @@ class ConfigStore {
   LauncherConfig current() const;
 
   // Runs fn(LauncherConfig&) on the current configuration under the lock and
-  // returns what fn returns. fn may call writeLauncherConfig and
-  // saveLauncherAuthorization (which take no lock), nothing else of the store.
+  // returns what fn returns. fn may call writeLauncherConfig (which takes no
+  // lock), nothing else of the store.
   template <class Fn>
   decltype(auto) update(Fn&& fn) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -83,13 +93,24 @@ class ConfigStore {
   }
 
  private:
-  void saveLocked(const LauncherConfig& config);  // requires lock_
-  void saveSpotifyItem(const LauncherConfig& config, const char* failureContext);
+  // The secrets a configuration asks the credential store to hold.
+  struct WantedSecrets {
+    std::string token;         // "" means no item
+    bool forgetToken = false;  // remember-me is off: the player asked not to keep it
+    std::string spotify;       // "" means no item
+  };
+  static WantedSecrets wantedSecrets(const LauncherConfig& config);
 
-  LauncherTokenStore& tokenItem_;
-  LauncherTokenStore& spotifyItem_;
+  void writeLocked(const LauncherConfig& config);  // requires lock_
+  void applyWantedSecrets();                       // takes keyringLock_, then lock_ briefly
+
   mutable std::mutex lock_;  // the configuration lock
   LauncherConfig current_;   // guarded by lock_
+  WantedSecrets wanted_;     // guarded by lock_: what the latest save asked for
+
+  std::mutex keyringLock_;          // serialises the credential items
+  CredentialItemSync tokenItem_;    // guarded by keyringLock_
+  CredentialItemSync spotifyItem_;  // guarded by keyringLock_
 };
 
 }  // namespace talvo

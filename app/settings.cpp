@@ -65,8 +65,9 @@ void to_json(J& json, const LauncherSettings& s) {
   putNumber(json, "font_size", s.FontSize);
   putNumber(json, "font_shadow", s.FontShadow);
   json["animations"] = s.Animations;
-  putNumber(json, "music_volume", s.MusicVolume);
-  putNumber(json, "sfx_volume", s.SfxVolume);
+  // 0 is muted, which the page must see as such.
+  json["music_volume"] = s.MusicVolume;
+  json["sfx_volume"] = s.SfxVolume;
   putString(json, "performance_hotkey", s.PerformanceHotkey);
   putFlag(json, "dev_overlay_details", s.DevOverlayDetails);
   json["keyboard_shortcuts"] = s.KeyboardShortcuts;
@@ -143,16 +144,17 @@ Result<LauncherSettings> saveSettings(ConfigStore& store, const Json& map) {
   if (auto it = map.find("appearance"); it != map.end() && !it->is_null()) {
     if (auto checked = decodeLauncherAppearance(it->dump()); !checked) return checked.error();
   }
-  return store.update([&](LauncherConfig& current) -> Result<LauncherSettings> {
+  auto saved = store.update([&](LauncherConfig& current) -> Result<LauncherSettings> {
     LauncherConfig changed = current;
     applyLauncherSettings(changed, map);
     if (Status written = writeLauncherConfig(changed); !written) return written.error();
     current = std::move(changed);
-    if (auto it = map.find("remember_me"); it != map.end() && it->is_boolean()) {
-      store.saveLauncherAuthorization(current);
-    }
     return publicLauncherSettings(current);
   });
+  // Remember-me decides whether the sign-in token stays in the credential
+  // store; the store is updated outside the configuration lock.
+  if (auto it = map.find("remember_me"); saved && it != map.end() && it->is_boolean()) store.saveCredentials();
+  return saved;
 }
 
 Result<std::string> encodeAppearanceTheme(std::string_view text) {

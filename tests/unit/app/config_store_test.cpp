@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -232,14 +233,15 @@ TEST(ConfigStoreSave, CredentialItemsFollowRememberMeTokenAndSpotifyPair) {
   const std::string pairSave = "save:" + std::string(R"({"access_token":"a","refresh_token":"r"})");
   const std::vector<Case> cases = {
       {"signed in, remembered", true, kToken, "a", "r", {"save:" + kToken}, {pairSave}},
-      {"signed out", true, "", "", "", {"delete"}, {"delete"}},
+      // A store that never loaded anything knows of no item to remove.
+      {"signed out", true, "", "", "", {}, {}},
       {"not remembered", false, kToken, "a", "r", {"delete"}, {pairSave}},
       {"only refresh token",
        true,
        "",
        "",
        "r",
-       {"delete"},
+       {},
        {"save:" + std::string(R"({"access_token":"","refresh_token":"r"})")}},
   };
   for (const auto& c : cases) {
@@ -289,6 +291,123 @@ TEST(ConfigStoreSave, FailuresAreLoggedWithTheirOwnTexts) {
   f.tokenItem.failSave = "keyring locked";
   f.store.saveConfig(LauncherConfig{});
   EXPECT_TRUE(fs::exists(configPath()));
+}
+
+// A Secret Service that did not answer at start must not cost the player
+// the saved sign-in or the Spotify pair: later saves leave both items alone,
+// while a real sign-out and disconnect still remove them.
+TEST(ConfigStoreSave, FailedLookupAtStartNeverLeadsToADelete) {
+  Fixture f;
+  f.writeConfig({{"username", "ada"}, {"remember_me", true}});
+  f.tokenItem.stored = kToken;
+  f.spotifyItem.stored = kSpotifyPair;
+  f.tokenItem.failLoad = f.spotifyItem.failLoad = "no bus";
+  EXPECT_EQ(f.store.loadConfig().Token, "");
+  f.tokenItem.failLoad.reset();
+  f.spotifyItem.failLoad.reset();
+
+  f.store.update([](LauncherConfig& c) { c.LastTab = "news"; });
+  f.store.saveCurrent();
+  f.store.ensureInstallUUID();
+  f.store.saveCredentials();
+  EXPECT_EQ(f.tokenItem.stored, kToken);
+  EXPECT_EQ(f.spotifyItem.stored, kSpotifyPair);
+  EXPECT_EQ(f.tokenItem.calls, std::vector<std::string>{"load"});
+  EXPECT_EQ(f.spotifyItem.calls, std::vector<std::string>{"load"});
+
+  // A sign-in, then a sign-out and a Spotify disconnect: both removed.
+  f.store.update([](LauncherConfig& c) {
+    c.Token = kOtherToken;
+    c.SpotifyAccessToken = "a";
+  });
+  f.store.saveCurrent();
+  f.store.update([](LauncherConfig& c) {
+    c.Token.clear();
+    c.SpotifyAccessToken.clear();
+  });
+  f.store.saveCurrent();
+  EXPECT_FALSE(f.tokenItem.stored.has_value());
+  EXPECT_FALSE(f.spotifyItem.stored.has_value());
+}
+
+// Saves that change no secret run no credential-store tool at all; a change
+// runs it once; a failed delete is tried again at the next save.
+TEST(ConfigStoreSave, CredentialToolRunsOnlyForARealChange) {
+  Fixture f;
+  f.tokenItem.stored = kToken;
+  f.store.loadConfig();
+  for (int i = 0; i < 3; ++i) {
+    f.store.update([i](LauncherConfig& c) { c.LastTab = "tab-" + std::to_string(i); });
+    f.store.saveCurrent();
+  }
+  EXPECT_EQ(f.tokenItem.calls, std::vector<std::string>{"load"});
+  EXPECT_EQ(f.spotifyItem.calls, std::vector<std::string>{"load"});
+
+  f.store.update([](LauncherConfig& c) { c.Token = kOtherToken; });
+  f.store.saveCurrent();
+  f.store.saveCurrent();
+  EXPECT_EQ(f.tokenItem.calls, (std::vector<std::string>{"load", "save:" + kOtherToken}));
+
+  f.tokenItem.failDelete = "locked";
+  f.store.update([](LauncherConfig& c) { c.Token.clear(); });
+  f.store.saveCurrent();
+  f.tokenItem.failDelete.reset();
+  f.store.saveCurrent();
+  f.store.saveCurrent();
+  EXPECT_EQ(f.tokenItem.calls, (std::vector<std::string>{"load", "save:" + kOtherToken, "delete", "delete"}));
+  EXPECT_FALSE(f.tokenItem.stored.has_value());
+}
+
+// A credential item that blocks in the middle of a save.
+class BlockingTokenStore : public FakeTokenStore {
+ public:
+  std::promise<void> entered;
+  std::shared_future<void> release;
+  bool blockNextSave = true;
+
+  Status Save(const std::string& secret) override {
+    if (std::exchange(blockNextSave, false)) {
+      entered.set_value();
+      release.wait();
+    }
+    return FakeTokenStore::Save(secret);
+  }
+};
+
+// While the Secret Service is slow, readers and writers of the configuration
+// go on; the credential item ends up as the latest save asked.
+TEST(ConfigStoreSave, SlowCredentialStoreBlocksNoReaderAndLatestSaveWins) {
+  TempHome home;
+  BlockingTokenStore tokenItem;
+  FakeTokenStore spotifyItem;
+  std::promise<void> release;
+  tokenItem.release = release.get_future().share();
+  ConfigStore store{tokenItem, spotifyItem};
+  store.loadConfig();
+
+  store.update([](LauncherConfig& c) { c.Token = kToken; });
+  std::thread first([&] { store.saveCurrent(); });
+  tokenItem.entered.get_future().wait();
+
+  // The first save is inside the credential store now. None of these may
+  // wait for it; if one did, this test would never reach release.
+  auto others = std::async(std::launch::async, [&] {
+    EXPECT_EQ(store.current().Token, kToken);
+    store.update([](LauncherConfig& c) { c.Token = kOtherToken; });
+    return store.current().Token;
+  });
+  if (others.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    release.set_value();
+    first.join();
+    FAIL() << "a configuration reader waited behind the credential store";
+  }
+  EXPECT_EQ(others.get(), kOtherToken);
+  std::thread second([&] { store.saveCurrent(); });
+
+  release.set_value();
+  first.join();
+  second.join();
+  EXPECT_EQ(tokenItem.stored, kOtherToken);
 }
 
 TEST(WriteLauncherConfig, ReportsDirectoryAndWriteFailures) {

@@ -79,6 +79,7 @@ TEST(PublicLauncherSettings, ShowsEffectiveValuesAndHidesSecrets) {
                      {"font", "Inter"},
                      {"font_size", 13},
                      {"animations", true},
+                     {"music_volume", 0},
                      {"sfx_volume", 80},
                      {"performance_hotkey", "F3"},
                      {"keyboard_shortcuts", false},
@@ -148,6 +149,23 @@ TEST(SaveSettings, RememberMeUpdatesCredentialAtOnce) {
   EXPECT_FALSE(f.tokenItem.stored.has_value());
   ASSERT_TRUE(saveSettings(f.store, {{"remember_me", true}}).ok());
   EXPECT_EQ(f.tokenItem.stored, token);
+}
+
+// Muting is a choice: after a restart the volumes must still be 0, not the
+// defaults, or the game would start with sound.
+TEST(SaveSettings, MutedVolumesSurviveARestart) {
+  Fixture f;
+  f.store.loadConfig();
+  ASSERT_TRUE(saveSettings(f.store, {{"music_volume", 0}, {"sfx_volume", 0}}).ok());
+
+  FakeTokenStore tokenItem, spotifyItem;
+  ConfigStore restarted(tokenItem, spotifyItem);
+  LauncherConfig again = restarted.loadConfig();
+  EXPECT_EQ(again.MusicVolume, 0);
+  EXPECT_EQ(again.SfxVolume, 0);
+  Json view = publicLauncherSettings(again);
+  EXPECT_EQ(view["music_volume"], 0);
+  EXPECT_EQ(view["sfx_volume"], 0);
 }
 
 TEST(SaveSettings, AppearanceIsSetAndNullRemovesIt) {
