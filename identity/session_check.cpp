@@ -22,7 +22,9 @@ Status Logout(SessionState& session) {
   if (!token.empty()) {
     if (Status sent = doLogout(token); !sent) logLine("logout: " + sent.message());
   }
-  session.signOut();
+  // Only the session this log-out was for ends: a sign-in that completed
+  // while the request ran (a deep link, say) stays.
+  if (!session.signOutIf(token)) logLine("logout: a newer sign-in replaced the session; it stays signed in");
   return okStatus();
 }
 

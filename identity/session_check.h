@@ -17,7 +17,8 @@ LoginResult RevalidateStoredToken(SessionState& session);
 
 // Tells the services when there is a token (a failure only reaches the
 // launcher log), then clears the token, the verification session and the
-// current user and saves. Always succeeds.
+// current user and saves, unless another sign-in replaced that token in the
+// meantime. Always succeeds.
 Status Logout(SessionState& session);
 
 }  // namespace talvo::identity

@@ -56,16 +56,20 @@ void SessionState::signIn(const SignedIn& change) {
   config_.saveCurrent();
 }
 
-void SessionState::signOut() {
+bool SessionState::signOutIf(const std::string& token) {
   {
     std::lock_guard hold(sessionLock());
-    config_.update([](LauncherConfig& config) {
+    bool current = config_.update([&](LauncherConfig& config) {
+      if (config.Token != token) return false;
       config.Token.clear();
       config.VerifySession.clear();
+      return true;
     });
+    if (!current) return false;
     user_ = User{};
   }
   config_.saveCurrent();
+  return true;
 }
 
 bool SessionState::clearTokenIf(const std::string& token) {

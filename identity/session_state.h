@@ -62,8 +62,10 @@ class SessionState {
   // Applies `change`, then saves the configuration.
   void signIn(const SignedIn& change);
   // Clears the token, the verification session and the current user, then
-  // saves the configuration (which deletes the stored token).
-  void signOut();
+  // saves the configuration (which deletes the stored token), but only while
+  // the token is still `token`: a sign-out started for one session must not
+  // end a newer sign-in that finished while it ran. True when it cleared.
+  bool signOutIf(const std::string& token);
   // Clears the token and saves, but only while the token is still `token`:
   // a check of an old token must not sign out a newer sign-in. The current
   // user is kept. True when it cleared.

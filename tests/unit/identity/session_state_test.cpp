@@ -57,7 +57,7 @@ TEST_F(SessionStateTest, SignInSetsOnlyTheGivenFieldsAndSaves) {
 
 TEST_F(SessionStateTest, SignOutClearsTokenSessionAndUserAndDeletesTheStoredToken) {
   session.signIn({kFirst, named(7, "a@talvo.test"), "a@talvo.test", true, "verified"});
-  session.signOut();
+  EXPECT_TRUE(session.signOutIf(kFirst));
   EXPECT_EQ(session.token(), "");
   EXPECT_EQ(session.user(), User{});
   EXPECT_EQ(config.current().VerifySession, "");
@@ -66,9 +66,11 @@ TEST_F(SessionStateTest, SignOutClearsTokenSessionAndUserAndDeletesTheStoredToke
   EXPECT_EQ(tokenItem.calls.back(), "delete");
 }
 
-TEST_F(SessionStateTest, AnOldTokensFailureDoesNotClearANewerSignIn) {
-  session.signIn({kSecond, named(8, "b@talvo.test"), std::nullopt, std::nullopt, std::nullopt});
+TEST_F(SessionStateTest, AnOldTokensFailureOrSignOutDoesNotClearANewerSignIn) {
+  session.signIn({kSecond, named(8, "b@talvo.test"), std::nullopt, std::nullopt, "verified"});
   size_t saves = tokenItem.calls.size();
+  EXPECT_FALSE(session.signOutIf(kFirst));
+  EXPECT_EQ(config.current().VerifySession, "verified");
   EXPECT_FALSE(session.clearTokenIf(kFirst));
   EXPECT_FALSE(session.setUserIf(kFirst, named(7, "a@talvo.test")));
   EXPECT_EQ(session.token(), kSecond);
