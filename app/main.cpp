@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   options.allowAutomation = automationRequested();
   options.onStartup = [&app](talvo::shell::ShellContext& ctx) { app.startup(ctx); };
   options.onShutdown = [&app](talvo::shell::ShellContext& ctx) { app.shutdown(ctx); };
+  options.onCloseRequest = [&app](talvo::shell::ShellContext&) { return app.RequestClose() == "hidden"; };
   if (talvo::build::kDevelopmentBuild) {
     options.onFirstCall = [](const std::string& method) { talvo::logLine("shell: first page call " + method); };
   }

@@ -92,6 +92,14 @@ WebKitWebView* createWebView(ShellRun& run, WebKitWebContext* webContext, WebKit
   return WEBKIT_WEB_VIEW(object);
 }
 
+// The window manager's close follows the same rule as the page's close
+// button, so Alt+F4 cannot quit while the game runs.
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* run = static_cast<ShellRun*>(data);
+  if (!run->options.onCloseRequest) return FALSE;
+  return run->options.onCloseRequest(*run->context) ? TRUE : FALSE;
+}
+
 }  // namespace
 
 Status runShell(ShellOptions options) {
@@ -148,6 +156,7 @@ Status runShell(ShellOptions options) {
 
   g_signal_connect(run->view, "decide-policy", G_CALLBACK(onDecidePolicy), run.get());
   g_signal_connect(run->view, "load-changed", G_CALLBACK(onLoadChanged), run.get());
+  g_signal_connect(run->window, "delete-event", G_CALLBACK(onDeleteEvent), run.get());
   g_signal_connect(run->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(run->view, "close",
                    G_CALLBACK(+[](WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }),

@@ -36,6 +36,11 @@ struct ShellOptions {
   std::function<void(ShellContext&)> onStartup;
   std::function<void(ShellContext&)> onPageReady;
   std::function<void(ShellContext&)> onShutdown;
+  // Called (main thread) when the window manager asks the window to close
+  // (Alt+F4, a task bar's close). True: the hook kept the process running
+  // (it hid the window) and the window must stay. False or absent: the window
+  // closes and the shell ends.
+  std::function<bool(ShellContext&)> onCloseRequest;
   // Called (main thread) for the first page call into native code.
   std::function<void(const std::string& method)> onFirstCall;
 };
