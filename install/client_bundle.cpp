@@ -46,14 +46,20 @@ Status verifyTrustedClientArtifact(const std::filesystem::path& clientPath, cons
                                    std::string_view artifactSignature, const ReleaseTrust& trust) {
   if (release == nullptr) return Error("trusted desktop release metadata is missing");
   const desktopReleaseTrust& manifest = release->Manifest;
-  struct stat info;
-  if (::stat(clientPath.c_str(), &info) != 0) {
+  // One descriptor for the size check and the digest, so both see the same
+  // file even if the path is replaced in between.
+  UniqueFd file(::open(clientPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0) {
     return Error("stat " + clientPath.string() + ": " + errnoText()).wrap("stat protected client");
   }
   if (!S_ISREG(info.st_mode) || static_cast<int64_t>(info.st_size) != manifest.Artifact.Size) {
     return Error("protected client size differs from signed metadata");
   }
-  Result<std::string> digest = fileSHA256(clientPath);
+  // Within one Play the client is checked before and again right before the
+  // start; the second check reuses the first digest only while the file is
+  // provably unchanged.
+  Result<std::string> digest = clientDigestMemo().digest(file.get(), info, clientPath);
   if (!digest) return digest.error().wrap("hash protected client");
   if (*digest != manifest.Artifact.SHA256) return Error("protected client SHA-256 differs from signed metadata");
   Status signature = verifyArtifactSignature(artifactSignature, manifest, trust);

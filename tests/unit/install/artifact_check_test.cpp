@@ -29,7 +29,7 @@ std::string upper(std::string text) {
 TEST(FileSHA256, StreamsFilesOfAnySizeToTheSameDigestAsOneShot) {
   TempDir dir;
   // Empty, shorter than a read, and spanning several reads with a ragged end.
-  for (size_t size : {size_t{0}, size_t{3}, size_t{65536}, size_t{200001}}) {
+  for (size_t size : {size_t{0}, size_t{3}, size_t{65536}, size_t{2621441}}) {
     std::string bytes = randomBytes(size).value_or("");
     writeFile(dir / "f", bytes);
     Result<std::string> digest = fileSHA256(dir / "f");
