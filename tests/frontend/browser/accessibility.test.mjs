@@ -150,6 +150,20 @@ function pageContrasts(checks) {
   });
 }
 
+// The contrasts that axe leaves to a person: control borders (3:1 against
+// the card) and text on gradients (4.5:1 on every stop), in both schemes.
+async function contrastShortfalls(page, checks) {
+  const short = [];
+  for (const scheme of SCHEME_NAMES) {
+    await applyScheme(page, scheme);
+    const measured = await page.evaluate(pageContrasts, checks.map(({ what, selector, property, behind }) => ({ what, selector, property, behind })));
+    measured.forEach(({ what, ratio }, index) => {
+      if (!(ratio >= checks[index].minimum)) short.push(`${scheme}: ${what} ${ratio}:1, needs ${checks[index].minimum}:1`);
+    });
+  }
+  return short;
+}
+
 describe('contrast of controls', () => {
   it('gives control borders 3:1 and the primary buttons\' text 4.5:1 in both schemes', async (t) => {
     const { page } = await signInPage(t);
@@ -159,14 +173,12 @@ describe('contrast of controls', () => {
       { what: 'Remember me box border', selector: '#rememberCheck', property: 'borderTopColor', behind: '#loginCard', minimum: 3 },
       { what: 'Sign in button text', selector: '#loginSubmit', property: 'color', behind: '#loginCard', minimum: 4.5 },
     ];
-    const short = [];
-    for (const scheme of SCHEME_NAMES) {
-      await applyScheme(page, scheme);
-      const measured = await page.evaluate(pageContrasts, checks.map(({ what, selector, property, behind }) => ({ what, selector, property, behind })));
-      measured.forEach(({ what, ratio }, index) => {
-        if (!(ratio >= checks[index].minimum)) short.push(`${scheme}: ${what} ${ratio}:1, needs ${checks[index].minimum}:1`);
-      });
-    }
-    assert.deepEqual(short, []);
+    assert.deepEqual(await contrastShortfalls(page, checks), []);
+  });
+
+  it('gives the Play button\'s text 4.5:1 on its gold in both schemes', async (t) => {
+    const { page } = await openDashboard(t, PLAYER);
+    const checks = [{ what: 'Play button text', selector: '#playButton', property: 'color', behind: '.play-card', minimum: 4.5 }];
+    assert.deepEqual(await contrastShortfalls(page, checks), []);
   });
 });
