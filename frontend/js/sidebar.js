@@ -33,18 +33,29 @@ function closeFlyouts(sidebar) {
 
 // With the sidebar collapsed a folder opens as a flyout beside its toggle,
 // with its entries' labels; one flyout at a time.
-function openFlyout(sidebar, folder) {
-  closeFlyouts(sidebar);
+function placeFlyout(sidebar, folder) {
   const toggle = folder.querySelector('.nav-folder-toggle');
   const items = folder.querySelector('.nav-folder-items');
   if (!toggle || !items) return;
   const box = toggle.getBoundingClientRect();
   items.style.left = `${sidebar.getBoundingClientRect().right + 6}px`;
   items.style.top = `${box.top}px`;
-  setFolderOpen(folder, true);
   // Keep the flyout inside the window when the toggle sits low.
   const overflow = items.getBoundingClientRect().bottom - window.innerHeight + 8;
   if (overflow > 0) items.style.top = `${Math.max(8, box.top - overflow)}px`;
+}
+
+function openFlyout(sidebar, folder) {
+  closeFlyouts(sidebar);
+  setFolderOpen(folder, true);
+  placeFlyout(sidebar, folder);
+}
+
+// An open flyout follows its toggle when the list scrolls or the window
+// changes size.
+function followToggle(sidebar) {
+  const open = sidebar.querySelector('.nav-folder.open');
+  if (open && sidebarCollapsed()) placeFlyout(sidebar, open);
 }
 
 function toggleFolder(sidebar, folder) {
@@ -58,6 +69,8 @@ function toggleFolder(sidebar, folder) {
 // Flyouts close on a choice, a click elsewhere, Escape and when the sidebar
 // expands again; the folders then show the way they did before.
 function wireFlyouts(sidebar) {
+  sidebar.querySelector('.nav')?.addEventListener('scroll', () => followToggle(sidebar), { passive: true });
+  window.addEventListener('resize', () => followToggle(sidebar));
   sidebar.addEventListener('click', (event) => {
     if (sidebarCollapsed() && event.target.closest('.nav-folder-items .nav-item[data-view]')) closeFlyouts(sidebar);
   });

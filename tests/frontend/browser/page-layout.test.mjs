@@ -63,6 +63,19 @@ describe('collapsed sidebar', () => {
     assertExpandedIsTrue(await folderStates(page));
     assert.equal(await editors.getAttribute('aria-expanded'), 'false');
 
+    // A flyout stays beside its toggle when the list scrolls or the window grows.
+    await npc.click();
+    // Resize and scroll events arrive with the next frame.
+    const beside = () => page.waitForFunction(() => {
+      const toggle = document.querySelector('.nav-folder-toggle[aria-controls="npcFolder"]').getBoundingClientRect();
+      return Math.abs(document.getElementById('npcFolder').getBoundingClientRect().top - toggle.top) <= 1;
+    }, null, { timeout: 2000 });
+    await beside();
+    await page.setViewportSize({ width: 1280, height: 1000 });
+    await beside();
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await page.click('section.view.active h1');
+
     // Expanded again, the folder of the active view shows as before.
     await page.click('#sidebarCollapse');
     assert.equal(await npc.getAttribute('aria-expanded'), 'true');
