@@ -31,6 +31,7 @@ const EVERYONE = Object.freeze({
 async function checkPane(opened, name) {
   const { page, screenshot } = opened;
   const findings = [];
+  await page.mouse.move(0, 0); // no hover styles on what was clicked last
   for (const scheme of SCHEME_NAMES) {
     await applyScheme(page, scheme);
     await page.setViewportSize({ width: 1024, height: 700 });

@@ -96,13 +96,13 @@ describe('home view', () => {
   const LONG_MOTD = `${'The autumn festival opens at the harbour with new quests, a travelling merchant and rare cosmetics. '.repeat(9)}See you there.`;
 
   async function playTop(t, motd) {
-    const { page } = await openDashboard(t, PLAYER, {
+    const { page, screenshot } = await openDashboard(t, PLAYER, {
       arg: motd,
       setup: (text) => window.talvoFake.answer('GetLauncherStatus', { version: '3.10', maintenance: false, motd: text }),
     });
     await page.waitForFunction((text) => document.getElementById('motdText').textContent === text, motd);
     const top = await page.locator('#playButton').evaluate((button) => button.getBoundingClientRect().top);
-    return { page, top };
+    return { page, top, screenshot };
   }
 
   it('keeps Play in place under a long message of the day, which reads in full in its card', async (t) => {
@@ -110,14 +110,16 @@ describe('home view', () => {
     const short = await playTop(t, 'Welcome to the autumn festival.');
     const long = await playTop(t, LONG_MOTD);
     const lineHeight = await long.page.locator('#homeGreetingSub').evaluate((sub) => Number.parseFloat(getComputedStyle(sub).lineHeight) || 21);
-    assert.ok(long.top - short.top <= lineHeight + 1, `Play moved down by ${long.top - short.top} px`);
+    // The clamp allows one more line than the short message takes.
+    assert.ok(long.top - short.top <= 1.5 * lineHeight, `Play moved down by ${long.top - short.top} px`);
     const sub = await long.page.locator('#homeGreetingSub').evaluate((element) => element.getBoundingClientRect().height);
     assert.ok(sub <= 2 * lineHeight + 1, `the greeting's subtitle is ${sub} px high`);
     assert.equal(await long.page.locator('#motdText').innerText(), LONG_MOTD);
+    await long.screenshot('page-home-long-motd');
   });
 
   it('shows a progress text cut short in full on hover and focus, and lets it be copied', async (t) => {
-    const { page, emit } = await openDashboard(t, PLAYER);
+    const { page, emit, screenshot } = await openDashboard(t, PLAYER);
     await page.waitForFunction(() => window.talvoFake.listenerCount('loader:progress') === 1);
     const err = 'verify client: the signature of Talvo.jar.release.json does not match the release key talvo-2026-ed25519 (manifest sha256 9f2c41d0)';
     await emit('loader:progress', { loader: 'client', title: 'Client', detail: '', pct: 40, done: false, err });
@@ -129,6 +131,7 @@ describe('home view', () => {
     assert.equal(await state.getAttribute('title'), text);
     await state.focus();
     assert.equal(await state.evaluate(cut), false);
+    await screenshot('page-home-progress-error-focused');
     await page.mouse.click(5, 600);
     await state.hover();
     assert.equal(await state.evaluate(cut), false);

@@ -20,9 +20,14 @@ export function applyScheme(page, scheme) {
     root.style.setProperty('--gold', palette.gold);
     root.style.setProperty('--palette-on-accent', palette.onAccent);
     root.classList.add('appearance-reduced-motion');
-    // Two frames: the (shortened) colour transitions have ended.
-    return new Promise((resolve) => {
-      window.requestAnimationFrame(() => window.requestAnimationFrame(() => setTimeout(resolve, 20)));
-    });
+    // Done when the (shortened) colour transitions have run.
+    const frame = () => new Promise((resolve) => window.requestAnimationFrame(resolve));
+    return (async () => {
+      await frame();
+      for (let tries = 0; tries < 100; tries += 1) {
+        if (!document.getAnimations().some((animation) => animation.playState === 'running')) return;
+        await frame();
+      }
+    })();
   }, [scheme, SCHEMES[scheme]]);
 }
