@@ -67,10 +67,18 @@ describe('accessibility audit', () => {
     assert.deepEqual(findings, []);
   });
 
-  it('finds nothing serious on the repair screen', async (t) => {
-    const opened = await openLauncherPage(t, { setup: () => window.talvoFake.answer('Version', '3.1') });
-    await waitForReady(opened.page, 'failed');
-    assert.deepEqual(await checkPane(opened, 'repair'), []);
+  it('finds nothing serious on the updating pane: the repair screen and maintenance', async (t) => {
+    const repair = await openLauncherPage(t, { setup: () => window.talvoFake.answer('Version', '3.1') });
+    await waitForReady(repair.page, 'failed');
+    const findings = await checkPane(repair, 'repair');
+    const maintenance = await openLauncherPage(t, {
+      setup: () => window.talvoFake.answer('CheckForUpdate', {
+        current_version: '3.10', server_version: '3.10', needs_update: false, maintenance: true, maintenance_message: 'Back at 14:00 UTC.',
+      }),
+    });
+    await waitForReady(maintenance.page);
+    findings.push(...(await checkPane(maintenance, 'maintenance')));
+    assert.deepEqual(findings, []);
   });
 
   it('finds nothing serious on any view of the dashboard, the collapsed sidebar included', async (t) => {
