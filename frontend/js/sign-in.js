@@ -135,7 +135,8 @@ async function submit() {
     busy = false;
   }
   // Another way signed the player in while this request was out; its
-  // answer must not sign in again (the form was reset by that sign-in).
+  // answer must not sign in again. The form is reset whenever the player
+  // returns to it (log-out, expiry).
   if (!stillCurrent()) return;
   if (result && result.success && result.user) return signedIn(result.user);
   if (result && result.needs_2fa) return enterTwoFactor(result);
