@@ -29,9 +29,7 @@ export function renderAndroidQR(target, url) {
 
 function drawRow(row, progress) {
   const view = loaderRowView(progress);
-  const state = row.querySelector('.loader-state');
-  state.textContent = view.text;
-  state.title = view.text; // the whole text on hover when the row cuts it
+  row.querySelector('.loader-state').textContent = view.text;
   row.querySelector('.progress-fill').style.width = view.width;
   row.querySelector('.loader-percent').textContent = view.percent;
   const bar = row.querySelector('[role="progressbar"]');

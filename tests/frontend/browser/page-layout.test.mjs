@@ -128,7 +128,6 @@ describe('home view', () => {
     await page.waitForFunction((expected) => document.querySelector('[data-loader-row="client"] .loader-state').textContent === expected, text);
     const cut = (element) => element.scrollWidth > element.clientWidth;
     assert.equal(await state.evaluate(cut), true);
-    assert.equal(await state.getAttribute('title'), text);
     await state.focus();
     assert.equal(await state.evaluate(cut), false);
     await screenshot('page-home-progress-error-focused');
