@@ -11,12 +11,13 @@ import { FIRST_GROUP, SECOND_GROUP, loadDashboardViews, loadSlotGroup } from './
 import { startHome } from './home.js';
 import { wireLinks } from './links.js';
 import { wireMapEditors } from './map-editors.js';
-import { initializeNativeBackend } from './native-backend.js';
+import { initializeNativeBackend, openExternalPage } from './native-backend.js';
 import { navigate } from './navigation.js';
 import { currentPane, setPane } from './panes.js';
 import { completeSignIn } from './post-sign-in.js';
 import { wireSessionEnd } from './session-end.js';
 import { logFailure, shell } from './shell-state.js';
+import { signInAttempt } from './sign-in-flows.js';
 import { refreshNewsBadge, wireSidebar } from './sidebar.js';
 import { fillRememberedSignIn, wireSignIn } from './sign-in.js';
 import { refreshLauncherStatus, showVersionLabels, startStatusTimers } from './status.js';
@@ -110,19 +111,24 @@ function signedInAtStart(user) {
 
 // On the sign-in pane: a pending deep link first, then a kept token; failing
 // both, the remembered e-mail.
+// The form is usable meanwhile: an answer that arrives after the player
+// signed in another way is dropped.
 async function signInWithoutForm() {
+  const stillCurrent = signInAttempt();
   if (currentPane() === 'login') {
     const link = await shell.backend.call('ConsumeDeepLink').catch(logFailure('ConsumeDeepLink'));
+    if (!stillCurrent()) return;
     if (link && link.success && link.user) return signedInAtStart(link.user);
   }
   if (currentPane() !== 'login') return;
   const kept = await shell.backend.call('RevalidateStoredToken').catch(logFailure('RevalidateStoredToken'));
+  if (!stillCurrent()) return;
   if (kept && kept.success && kept.user) {
     fillRememberedSignIn({ email: kept.user.email || '' });
     return signedInAtStart(kept.user);
   }
   const settings = await shell.backend.call('LoadConfig').catch(logFailure('LoadConfig'));
-  if (settings) fillRememberedSignIn({ email: settings.username || '', remember: settings.remember_me === true });
+  if (settings && stillCurrent()) fillRememberedSignIn({ email: settings.username || '', remember: settings.remember_me === true });
 }
 
 async function start() {
@@ -150,7 +156,8 @@ async function start() {
 start().then(
   () => markReady('true'),
   (error) => {
-    showRepairScreen(error, webHost);
+    const canOpen = Boolean(shell.backend || typeof window.talvo?.invoke === 'function');
+    showRepairScreen(error, webHost, canOpen ? () => openExternalPage(webOrigin) : null);
     if (shell.backend) {
       shell.backend.call('LogFrontendError', (error && error.message) || 'unknown startup error').catch(() => {});
     }

@@ -3,6 +3,7 @@
 // flow serves as the device-key second factor.
 import { settledLogout } from './logout-gate.js';
 import { showSignInCard, showSignInMessage, sleep, swapText } from './sign-in-card.js';
+import { onSignInCompleted, signInAttempt } from './sign-in-flows.js';
 import { pairPollOutcome, pairWindowMs } from './sign-in-rules.js';
 import { dom, logFailure, setText, shell } from './shell-state.js';
 
@@ -64,6 +65,7 @@ export async function startBrowserPair({ deviceKey = false } = {}) {
   const restore = deviceKey
     ? swapText(dom('deviceKeyHint'), 'Opening your browser…')
     : swapText(dom('browserSignInLabel'), 'Opening browser…');
+  const stillCurrent = signInAttempt();
   let start;
   try {
     await settledLogout();
@@ -75,6 +77,8 @@ export async function startBrowserPair({ deviceKey = false } = {}) {
     restore();
     starting = false;
   }
+  // Another way signed the player in while the pairing was being set up.
+  if (!stillCurrent()) return;
   const pairing = { deviceCode: start.device_code || '', approveURL: start.approve_url || '', cancelled: false };
   current = pairing;
   setText('pairCode', start.verification_code || '----');
@@ -86,6 +90,7 @@ export async function startBrowserPair({ deviceKey = false } = {}) {
 
 export function wireBrowserPair({ signedIn }) {
   onSignedIn = signedIn;
+  onSignInCompleted(cancelPairing);
   dom('browserSignInButton')?.addEventListener('click', () => startBrowserPair());
   dom('pairCancel')?.addEventListener('click', cancelPairing);
   dom('pairReopen')?.addEventListener('click', () => {

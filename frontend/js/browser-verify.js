@@ -1,6 +1,7 @@
 // Browser verification: a human check solved in the browser whose session
 // the next Login carries.
 import { clearSignInMessage, sleep } from './sign-in-card.js';
+import { signInAttempt } from './sign-in-flows.js';
 import { verifyWindowMs } from './sign-in-rules.js';
 import { dom, setText, shell } from './shell-state.js';
 
@@ -22,10 +23,13 @@ export function resetVerificationSlot() {
   if (!running) showSlot('idle', IDLE_TEXT);
 }
 
-async function pollUntilSettled(backend, session, windowMs) {
+// Resolves "verified", "expired", "timed-out" or "ended" (a sign-in
+// completed meanwhile, so the check is no longer needed).
+async function pollUntilSettled(backend, session, windowMs, stillCurrent) {
   const deadline = Date.now() + windowMs;
   while (Date.now() < deadline) {
     await sleep(POLL_MS);
+    if (!stillCurrent()) return 'ended';
     let status;
     try {
       status = await backend.call('VerifyPoll', session);
@@ -42,6 +46,7 @@ async function verify() {
   if (!backend) return showSlot('error', 'Verification only works in the launcher build.');
   if (running) return;
   running = true;
+  const stillCurrent = signInAttempt();
   clearSignInMessage();
   try {
     showSlot('busy', 'Opening browser…');
@@ -52,8 +57,12 @@ async function verify() {
       return showSlot('error', 'Verification failed — try again.');
     }
     showSlot('busy', 'Solve the challenge in your browser…');
-    const outcome = await pollUntilSettled(backend, start.session, verifyWindowMs(start.ttl));
-    if (outcome === 'verified') {
+    const outcome = stillCurrent()
+      ? await pollUntilSettled(backend, start.session, verifyWindowMs(start.ttl), stillCurrent)
+      : 'ended';
+    if (outcome === 'ended') {
+      showSlot('idle', IDLE_TEXT);
+    } else if (outcome === 'verified') {
       shell.verifySession = start.session;
       showSlot('verified', 'Verified', 'Cloudflare Turnstile');
     } else if (outcome === 'expired') {

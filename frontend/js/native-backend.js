@@ -16,7 +16,7 @@ export function isLauncherVersion(text) {
 
 export function nativeBackendUnavailable(webHost, cause) {
   const error = new Error(
-    `Restart the launcher. If the connection still fails, download the current Windows launcher from ${webHost}.`,
+    `Restart the launcher. If the connection still fails, reinstall the Talvo Launcher package, or download it again from ${webHost}.`,
     { cause },
   );
   error.code = NATIVE_BACKEND_UNAVAILABLE;
@@ -84,6 +84,16 @@ export async function initializeNativeBackend({
   } catch (error) {
     throw nativeBackendUnavailable(webHost, error);
   }
+}
+
+// Opens a web page in the browser through the backend, or, when the start
+// failed before connecting, through whatever the launcher injected. Resolves
+// false when nothing can open it.
+export async function openExternalPage(url, scope = globalThis) {
+  if (backend) return backend.call('OpenExternal', url).then(() => true);
+  const invoke = scope.talvo?.invoke;
+  if (typeof invoke !== 'function') return false;
+  return invoke('OpenExternal', [url]).then(() => true);
 }
 
 // Quits through the backend, or, when the start failed before connecting,

@@ -35,16 +35,19 @@ function markSidebar(name) {
   for (const element of sidebar.querySelectorAll('[data-view].active, .nav-folder-toggle.active')) {
     element.classList.remove('active');
   }
+  // Assistive technology announces the entry of the view that shows.
+  for (const element of sidebar.querySelectorAll('[data-view][aria-current]')) element.removeAttribute('aria-current');
   for (const element of sidebar.querySelectorAll(`[data-view="${CSS.escape(name)}"]`)) {
     element.classList.add('active');
+    element.setAttribute('aria-current', 'page');
     const folder = element.closest('.nav-folder');
-    if (folder) setFolderOpen(folder, true, true);
+    // A collapsed sidebar shows folders as flyouts, opened only on request.
+    if (folder) setFolderOpen(folder, !sidebarCollapsed(), true);
   }
-  const settingsRow = sidebar.querySelector('[data-view="settings"]');
-  if (settingsRow) {
-    if (name === 'settings') settingsRow.setAttribute('aria-current', 'page');
-    else settingsRow.removeAttribute('aria-current');
-  }
+}
+
+export function sidebarCollapsed() {
+  return Boolean(dom('paneDashboard')?.classList.contains('collapsed'));
 }
 
 export function setFolderOpen(folder, open, active = false) {
@@ -53,6 +56,15 @@ export function setFolderOpen(folder, open, active = false) {
   if (!toggle) return;
   toggle.setAttribute('aria-expanded', String(open));
   if (active) toggle.classList.add('active');
+}
+
+// Moves focus to the heading of the view that shows (made focusable for
+// that), so a screen reader starts reading there rather than at the page.
+export function focusActiveView() {
+  const heading = mainArea()?.querySelector('section.view.active h1');
+  if (!heading) return;
+  if (!heading.hasAttribute('tabindex')) heading.setAttribute('tabindex', '-1');
+  heading.focus({ preventScroll: true });
 }
 
 // Shows the view; names without a section are ignored (returns false).

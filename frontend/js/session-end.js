@@ -4,7 +4,7 @@ import { gateForUser } from './authority.js';
 import { trackLogout } from './logout-gate.js';
 import { activeView, forgetLoadedViews, forgetView } from './navigation.js';
 import { setPane } from './panes.js';
-import { resetSignInForm } from './sign-in.js';
+import { fillRememberedSignIn, resetSignInForm } from './sign-in.js';
 import { EXPIRED_SIGN_IN_MESSAGE } from './sign-in-rules.js';
 import { dom, logFailure, shell } from './shell-state.js';
 
@@ -14,9 +14,22 @@ function forgetSignIn() {
   gateForUser(null);
 }
 
+// Logout may wait up to 15 seconds for the services; the button says so
+// meanwhile (in words, and by its pulsing icon when the sidebar is collapsed).
+function showSigningOut(button, busy) {
+  if (!button) return;
+  button.disabled = busy;
+  button.classList.toggle('busy', busy);
+  button.setAttribute('aria-busy', String(busy));
+  const text = busy ? 'Signing out…' : 'Log out';
+  button.title = text;
+  const label = button.querySelector('.nav-label');
+  if (label) label.textContent = text;
+}
+
 export async function logOut() {
   const button = dom('logoutButton');
-  if (button) button.disabled = true;
+  showSigningOut(button, true);
   try {
     await trackLogout(shell.backend.call('Logout').catch(logFailure('Logout')));
     forgetSignIn();
@@ -25,7 +38,7 @@ export async function logOut() {
     setPane('login');
     dom('loginPassword')?.focus();
   } finally {
-    if (button) button.disabled = false;
+    showSigningOut(button, false);
   }
 }
 
@@ -39,12 +52,13 @@ export async function handleAuthRequired() {
   forgetSignIn();
   resetSignInForm({ email, message: EXPIRED_SIGN_IN_MESSAGE, tone: 'notice' });
   setPane('login');
+  // The first field still to fill.
+  dom(email ? 'loginPassword' : 'loginEmail')?.focus();
   await trackLogout(shell.backend.call('Logout').catch(logFailure('Logout')));
   if (email) return;
   try {
     const settings = await shell.backend.call('LoadConfig');
-    const field = dom('loginEmail');
-    if (field && settings && settings.username) field.value = settings.username;
+    if (settings && settings.username) fillRememberedSignIn({ email: settings.username });
   } catch (error) {
     logFailure('LoadConfig')(error);
   }

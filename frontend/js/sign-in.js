@@ -6,6 +6,7 @@ import { isChecked, setCheck } from './controls.js';
 import { settledLogout } from './logout-gate.js';
 import { completeSignIn } from './post-sign-in.js';
 import { clearSignInMessage, showSignInCard, showSignInMessage } from './sign-in-card.js';
+import { signInAttempt } from './sign-in-flows.js';
 import { CODE_FIELDS, isEmailAddress, twoFactorOffers } from './sign-in-rules.js';
 import { dom, logFailure, setText, shell } from './shell-state.js';
 
@@ -13,6 +14,10 @@ const METHOD_BUTTONS = { device: 'methodDevice', authenticator: 'methodAuthentic
 
 let chosenMethod = ''; // "", "authenticator" or "recovery"
 let busy = false;
+// Whether the player typed an e-mail or changed "Remember me" since the form
+// was last reset: remembered values never replace what the player entered.
+let emailEdited = false;
+let rememberEdited = false;
 
 function show(id, visible) {
   dom(id)?.classList.toggle('hide', !visible);
@@ -73,6 +78,8 @@ export function resetSignInForm({ email, message = '', tone = 'notice' } = {}) {
   cancelPairing();
   backToPassword();
   busy = false;
+  emailEdited = false;
+  rememberEdited = false;
   if (email !== undefined && dom('loginEmail')) dom('loginEmail').value = email;
   if (dom('loginPassword')) dom('loginPassword').value = '';
   resetVerificationSlot();
@@ -80,9 +87,11 @@ export function resetSignInForm({ email, message = '', tone = 'notice' } = {}) {
   showSignInCard('signin');
 }
 
+// Fills the remembered e-mail and "Remember me" into a form the player has
+// not touched; the form is usable long before the answers arrive.
 export function fillRememberedSignIn({ email, remember }) {
-  if (dom('loginEmail') && email !== undefined) dom('loginEmail').value = email;
-  if (remember && dom('rememberCheck')) setCheck(dom('rememberCheck'), true);
+  if (dom('loginEmail') && email !== undefined && !emailEdited) dom('loginEmail').value = email;
+  if (remember && dom('rememberCheck') && !rememberEdited) setCheck(dom('rememberCheck'), true);
 }
 
 function signedIn(user) {
@@ -116,6 +125,7 @@ async function submit() {
   busy = true;
   const idleLabel = dom('loginSubmit')?.textContent ?? 'Sign in';
   setSubmit(shell.challenge ? 'Verifying…' : 'Signing in…', true);
+  const stillCurrent = signInAttempt();
   let result;
   try {
     result = await callSignIn(backend, email, isChecked(dom('rememberCheck')));
@@ -124,6 +134,10 @@ async function submit() {
   } finally {
     busy = false;
   }
+  // Another way signed the player in while this request was out; its
+  // answer must not sign in again. The form is reset whenever the player
+  // returns to it (log-out, expiry).
+  if (!stillCurrent()) return;
   if (result && result.success && result.user) return signedIn(result.user);
   if (result && result.needs_2fa) return enterTwoFactor(result);
   setSubmit(idleLabel, false);
@@ -142,7 +156,20 @@ function wirePasswordToggle() {
   });
 }
 
+function trackEdits() {
+  dom('loginEmail')?.addEventListener('input', () => {
+    emailEdited = true;
+  });
+  dom('rememberLabel')?.addEventListener('click', () => {
+    rememberEdited = true;
+  });
+  dom('rememberCheck')?.addEventListener('keydown', (event) => {
+    if (event.key === ' ' || event.key === 'Enter') rememberEdited = true;
+  });
+}
+
 export function wireSignIn() {
+  trackEdits();
   dom('loginForm')?.addEventListener('submit', (event) => {
     event.preventDefault();
     submit();

@@ -18,6 +18,10 @@ const BARE_PANE = `
       <div id="updatingBar" class="progress-fill"></div>
     </div>
     <p id="updatingPercent" class="updating-percent"></p>
+    <div class="updating-actions" id="updatingActions">
+      <button type="button" class="button button-primary" id="repairRetry">Retry</button>
+      <button type="button" class="button button-outline" id="repairDownload">Open the web site</button>
+    </div>
     <p id="updatingFooter" class="updating-footer"></p>
   </div>
 </section>`;
@@ -59,7 +63,24 @@ export function showMaintenance({ title, detail }) {
   setPane('updating');
 }
 
-export function showRepairScreen(error, webHost) {
+// The repair screen's actions: Retry starts the page afresh (the launcher
+// reconnects on start); the web site, where the launcher is downloaded, opens
+// in the browser when anything can open it, otherwise the button stays
+// hidden and the text says where to go.
+function wireRepairActions(webHost, openDownloadPage) {
+  dom('repairRetry')?.addEventListener('click', () => window.location.reload(), { once: true });
+  const download = dom('repairDownload');
+  if (!download) return;
+  download.textContent = `Open ${webHost}`;
+  download.classList.toggle('hide', !openDownloadPage);
+  download.addEventListener('click', () => {
+    openDownloadPage?.().catch((failure) => console.warn('opening the download page failed:', failure.message));
+  });
+}
+
+// openDownloadPage: a function opening the web site in the browser
+// (resolving when done), or null when the page cannot open one.
+export function showRepairScreen(error, webHost, openDownloadPage = null) {
   const unavailable = error && error.code === NATIVE_BACKEND_UNAVAILABLE;
   showUpdating({
     title: unavailable ? 'Launcher connection unavailable' : 'Launcher startup failed',
@@ -71,5 +92,6 @@ export function showRepairScreen(error, webHost) {
     footer: 'The launcher could not finish starting. Sign-in is unavailable until it reconnects.',
     mode: 'repair',
   });
+  wireRepairActions(webHost, openDownloadPage);
   setPane('updating');
 }

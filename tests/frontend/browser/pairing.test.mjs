@@ -145,7 +145,7 @@ describe('browser sign-in', () => {
     await page.click('#methodDevice');
     await page.waitForSelector('#pairCard:not(.hide)');
     assert.deepEqual(await callsTo('StartBrowserPair'), [['ch-device']]);
-    assert.equal(await page.locator('#deviceKeyHint').innerText(), 'Windows Hello, biometrics, or security key');
+    assert.equal(await page.locator('#deviceKeyHint').innerText(), 'Security key or passkey');
     await page.clock.runFor(2000);
     await waitForPane(page, 'dashboard');
   });

@@ -99,7 +99,7 @@ describe('page start', () => {
       what: 'a launcher version with one digit after the point',
       setup: () => window.talvoFake.answer('Version', '3.1'),
       title: 'Launcher connection unavailable',
-      detail: 'Restart the launcher. If the connection still fails, download the current Windows launcher from talvo.test.',
+      detail: 'Restart the launcher. If the connection still fails, reinstall the Talvo Launcher package, or download it again from talvo.test.',
       logged: [],
     },
     {
@@ -126,6 +126,38 @@ describe('page start', () => {
       if (logged.length === 0) await screenshot('page-repair');
     });
   }
+
+  it('tells a Linux player what to do and offers Retry and the web site', async (t) => {
+    const { page, callsTo } = await openLauncherPage(t, {
+      setup: () => {
+        // The first start gets a bad version; the one after Retry connects.
+        if (!window.sessionStorage.getItem('retried')) window.talvoFake.answer('Version', '3.1');
+      },
+    });
+    await waitForReady(page, 'failed');
+    const screen = await page.locator('#paneUpdating').innerText();
+    assert.doesNotMatch(screen, /Windows/);
+    assert.match(screen, /reinstall the Talvo Launcher package/);
+    assert.equal(await page.locator('#repairRetry').isVisible(), true);
+    const open = page.locator('#repairDownload');
+    assert.equal(await open.innerText(), 'Open talvo.test');
+    await open.click();
+    await page.waitForFunction(() => window.talvoFake.callsTo('OpenExternal').length === 1);
+    assert.deepEqual(await callsTo('OpenExternal'), [['https://talvo.test']]);
+    await page.evaluate(() => window.sessionStorage.setItem('retried', '1'));
+    await Promise.all([page.waitForEvent('load'), page.click('#repairRetry')]);
+    await waitForReady(page);
+    assert.equal(await pane(page), 'login');
+  });
+
+  it('offers no web-site button when nothing can open a browser', async (t) => {
+    const { page } = await openLauncherPage(t, { clock: 'paused', setup: () => window.talvoFake.disconnect() });
+    await page.waitForSelector('#updatingTitle');
+    await page.clock.runFor(5100);
+    await waitForReady(page, 'failed');
+    assert.equal(await page.locator('#repairRetry').isVisible(), true);
+    assert.equal(await page.locator('#repairDownload').isVisible(), false);
+  });
 
   it('gives up after five seconds when the native side never appears', async (t) => {
     const { page } = await openLauncherPage(t, { clock: 'paused', setup: () => window.talvoFake.disconnect() });

@@ -6,7 +6,7 @@ import {
 } from '../../../frontend/js/native-backend.js';
 
 const UNAVAILABLE_MESSAGE =
-  'Restart the launcher. If the connection still fails, download the current Windows launcher from talvo.test.';
+  'Restart the launcher. If the connection still fails, reinstall the Talvo Launcher package, or download it again from talvo.test.';
 
 function injected(version, calls = []) {
   return {
