@@ -63,6 +63,9 @@ void App::shutdown(shell::ShellContext&) {
     cancel = std::move(appIconCancel_);
   }
   if (cancel) cancel();
+  // A launcher on its way out takes no more hand-offs, and its port file
+  // goes with it so no later start is sent there.
+  handoff_.reset();
   config_.saveCurrent();
 }
 

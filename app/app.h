@@ -122,7 +122,7 @@ class App {
   ConfigStore& config_;
   GameState& game_;
   identity::SessionState session_{config_};
-  std::unique_ptr<identity::HandoffListener> handoff_;  // set once by startup(); lives as long as App
+  std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,
   // the command line, the process and its watcher (app_play.cpp).

@@ -3,9 +3,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <system_error>
-#include <thread>
 
+#include "base/detached_task.h"
 #include "base/spawn.h"
 
 namespace talvo::identity {
@@ -22,11 +21,8 @@ void reap(pid_t pid) {
 Status startDetached(const std::vector<std::string>& argv) {
   Result<pid_t> pid = spawnWithNullStreams(argv);
   if (!pid) return pid.error();
-  try {
-    std::thread(reap, *pid).detach();
-  } catch (const std::system_error&) {
-    // No task to spare: the child is left to be reaped when the launcher ends.
-  }
+  // No task to spare: the child is left to be reaped when the launcher ends.
+  (void)startDetachedTask([pid = *pid] { reap(pid); });
   return okStatus();
 }
 

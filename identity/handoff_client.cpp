@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "app/launcher_log.h"
+#include "base/socket_owner.h"
 #include "base/unique_fd.h"
 #include "identity/handoff_connection.h"
 #include "identity/handoff_listener.h"
@@ -105,6 +107,14 @@ std::string handoffMessageForArgs(const std::vector<std::string>& args) {
 Status deliverHandoff(const std::filesystem::path& portFile, const std::string& message) {
   auto port = readPort(portFile);
   if (!port) return port.error().wrap("no running launcher");
+  // Another user may have taken a port our launcher left: nothing is sent
+  // before the kernel says that the listener there is one of ours.
+  auto owner = loopbackListenerOwner(static_cast<uint16_t>(*port));
+  if (!owner) return owner.error().wrap("no running launcher");
+  if (*owner != ::geteuid()) {
+    return Error("not a launcher of this user: port " + std::to_string(*port) + " belongs to uid " +
+                 std::to_string(*owner));
+  }
   auto socket = connectLoopback(*port);
   if (!socket) return socket.error().wrap("no running launcher");
   if (Status sent = sendAll(socket->get(), message + "\n"); !sent) return sent.error().wrap("not a launcher");
@@ -113,35 +123,41 @@ Status deliverHandoff(const std::filesystem::path& portFile, const std::string& 
 }
 
 bool handOffToRunningInstance(const std::vector<std::string>& args) {
-  std::string message = handoffMessageForArgs(args);
-  std::filesystem::path portFile = handoffPortFile();
-  bool link = message != "wake";
-  auto handedOff = [&] {
-    logLine(std::string("handoff: passed ") + (link ? "the talvo:// link" : "a wake request") +
-            " to the running launcher; exiting");
-    return true;
-  };
-  Status delivered = deliverHandoff(portFile, message);
-  if (delivered) return handedOff();
-  // A first start (no port file) is the ordinary case and not worth a line.
-  bool stale = std::filesystem::exists(portFile);
+  return handOffToRunningInstance(args, handoffPortFile(), instanceLockFile());
+}
 
-  // Nobody answered. Of two starts at the same instant, the one that takes
-  // the instance lock opens the window; the other offers its message until
-  // the first one listens.
-  if (claimInstanceLock(instanceLockFile()) != InstanceLock::HeldElsewhere) {
-    if (stale) logLine("handoff: starting a window of our own: " + delivered.message());
+bool handOffToRunningInstance(const std::vector<std::string>& args, const std::filesystem::path& portFile,
+                              const std::filesystem::path& lockFile) {
+  // A start that can take the lock is the only launcher of its user: whatever
+  // a port file left behind names, nothing is sent anywhere.
+  InstanceLock lock = claimInstanceLock(lockFile);
+  if (lock == InstanceLock::Acquired) return false;
+  if (lock == InstanceLock::Unavailable) {
+    logLine("handoff: the instance lock can't be opened; starting a window of our own");
     return false;
   }
+
+  // A running launcher (or one starting at this instant) holds the lock:
+  // offer the message until it listens.
+  std::string message = handoffMessageForArgs(args);
+  bool link = message != "wake";
   auto deadline = std::chrono::steady_clock::now() + kHandoffStartingWait;
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (bool first = true;; first = false) {
+    Status delivered = deliverHandoff(portFile, message);
+    if (!delivered && first)
+      logLine("handoff: waiting for the launcher holding the instance lock: " + delivered.message());
+    if (delivered) {
+      logLine(std::string("handoff: passed ") + (link ? "the talvo:// link" : "a wake request") +
+              " to the running launcher; exiting");
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      logLine("handoff: the launcher holding the instance lock never answered; starting a window of our own: " +
+              delivered.message());
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    delivered = deliverHandoff(portFile, message);
-    if (delivered) return handedOff();
   }
-  logLine("handoff: the launcher holding the instance lock never answered; starting a window of our own: " +
-          delivered.message());
-  return false;
 }
 
 }  // namespace talvo::identity

@@ -26,17 +26,24 @@ inline constexpr std::chrono::milliseconds kHandoffStartingWait{30000};
 std::string handoffMessageForArgs(const std::vector<std::string>& args);
 
 // Sends `message` and a line feed to the port that `portFile` names on
-// 127.0.0.1 and waits for the launcher there to close the connection.
-// Errors: "no running launcher: <cause>" (no or unreadable port file, nothing
-// listening) and "not a launcher: <cause>" (an answer or no close in time).
+// 127.0.0.1 and waits for the launcher there to close the connection. Before
+// connecting it asks the kernel who owns the listener there: a listener of
+// another user gets nothing. Errors: "no running launcher: <cause>" (no or
+// unreadable port file, nothing listening, the owner can't be told), "not a
+// launcher of this user: port N belongs to uid U", and "not a launcher:
+// <cause>" (an answer or no close in time).
 Status deliverHandoff(const std::filesystem::path& portFile, const std::string& message);
 
 // The single-instance check of process start: true when a running launcher
 // took this start's link or wake request, so this process should end now.
-// When none answers, this process takes the instance lock and opens the
-// window; if a launcher starting at the same moment holds it, this one waits
-// for that launcher to listen (up to kHandoffStartingWait).
-// Logs what it did; the link's token is never logged.
+// A start that takes the instance lock is the only launcher: it sends
+// nothing and opens the window (false). Only while another process holds the
+// lock is the message offered, to this user's listener only, until it takes
+// it (up to kHandoffStartingWait: that launcher may be starting at the same
+// moment). Logs what it did; the link's token is never logged.
 bool handOffToRunningInstance(const std::vector<std::string>& args);
+// The same with the port and lock files given (tests).
+bool handOffToRunningInstance(const std::vector<std::string>& args, const std::filesystem::path& portFile,
+                              const std::filesystem::path& lockFile);
 
 }  // namespace talvo::identity

@@ -31,6 +31,14 @@ std::string formatSeconds(std::chrono::milliseconds span) {
 
 }  // namespace
 
+std::string loggedPayload(std::string_view text) {
+  // Tokens travel in a link's query; whatever follows a "?" stays out of the log.
+  size_t query = text.find('?');
+  std::string shown = printableExcerpt(text.substr(0, query), kLoggedPayloadChars);
+  if (query != std::string_view::npos && !shown.ends_with("…")) shown += "?…";
+  return shown;
+}
+
 HandoffKind classifyHandoffLine(const std::string& line) {
   if (isTalvoLink(line)) return HandoffKind::Link;
   if (line.empty() || equalsIgnoringCase(line, "wake")) return HandoffKind::Wake;
@@ -83,7 +91,7 @@ void handleHandoff(shell::ShellContext& ctx, UniqueFd connection) {
       ctx.emit("deep-link:ready", Json::object());
       break;
     case HandoffKind::Unknown:
-      logLine("handoff: unknown payload, treating as wake: " + text);
+      logLine("handoff: unknown payload, treating as wake: " + loggedPayload(text));
       break;
     case HandoffKind::Wake:
       logLine("handoff: plain wake ping, raising window");

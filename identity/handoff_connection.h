@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "base/unique_fd.h"
@@ -22,7 +23,15 @@ inline constexpr size_t kMaxHandoffLine = 4096;
 // staying there.
 inline constexpr std::chrono::milliseconds kStayOnTop{400};
 
+// How much of a line that is neither a link nor "wake" reaches the log.
+inline constexpr size_t kLoggedPayloadChars = 200;
+
 enum class HandoffKind { Link, Wake, Unknown };
+
+// A line that is neither a link nor "wake" as the log shows it: everything
+// from its first "?" on (where a token would travel) left out, the rest
+// escaped and cut to kLoggedPayloadChars (base/text.h printableExcerpt). Pure.
+std::string loggedPayload(std::string_view text);
 
 // What a line (white space already trimmed) asks for: a "talvo:" link,
 // "wake" in any case, or anything else (which is taken as a wake too). Pure.

@@ -4,15 +4,20 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "app/atomic_file.h"
 #include "app/launcher_log.h"
+#include "base/detached_task.h"
 #include "base/paths.h"
+#include "base/socket_owner.h"
 #include "identity/handoff_connection.h"
+#include "identity/instance_lock.h"
 
 namespace talvo::identity {
 namespace {
@@ -42,6 +47,31 @@ Status writePortFile(const std::filesystem::path& portFile, int port) {
   return writeLauncherFile(portFile, std::to_string(port) + "\n");
 }
 
+// Removes the port file only while it names `port`: a launcher started since
+// may have written its own.
+void withdrawPortFile(const std::filesystem::path& portFile, int port) {
+  std::ifstream in(portFile);
+  std::string text;
+  if (!in || !std::getline(in, text) || text != std::to_string(port)) return;
+  std::error_code ignored;
+  std::filesystem::remove(portFile, ignored);
+}
+
+// Whether the peer of an accepted connection runs as this launcher's user;
+// logs a refusal. Nothing of the peer's is read before this.
+bool peerIsOurUser(int fd) {
+  auto owner = loopbackPeerOwner(fd);
+  if (!owner) {
+    logLine("handoff: refused a connection: " + owner.message());
+    return false;
+  }
+  if (*owner != ::geteuid()) {
+    logLine("handoff: refused a connection from another user (uid " + std::to_string(*owner) + ")");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path handoffPortFile() { return installRoot() / "handoff.port"; }
@@ -58,7 +88,7 @@ Result<std::unique_ptr<HandoffListener>> HandoffListener::start(shell::ShellCont
   }
   logLine("handoff: listening on 127.0.0.1:" + std::to_string(*port));
 
-  std::unique_ptr<HandoffListener> listener(new HandoffListener(ctx, std::move(*socket), *port));
+  std::unique_ptr<HandoffListener> listener(new HandoffListener(ctx, std::move(*socket), *port, portFile));
   try {
     listener->acceptTask_ = std::thread(&HandoffListener::acceptLoop, listener.get());
   } catch (const std::system_error& failure) {
@@ -67,14 +97,15 @@ Result<std::unique_ptr<HandoffListener>> HandoffListener::start(shell::ShellCont
   return listener;
 }
 
-HandoffListener::HandoffListener(shell::ShellContext& ctx, UniqueFd socket, int port)
-    : ctx_(ctx), socket_(std::move(socket)), port_(port) {}
+HandoffListener::HandoffListener(shell::ShellContext& ctx, UniqueFd socket, int port, std::filesystem::path portFile)
+    : ctx_(ctx), socket_(std::move(socket)), port_(port), portFile_(std::move(portFile)) {}
 
 HandoffListener::~HandoffListener() {
   stopping_ = true;
   // Shutting the listening socket down wakes the blocked accept.
   ::shutdown(socket_.get(), SHUT_RDWR);
   if (acceptTask_.joinable()) acceptTask_.join();
+  withdrawPortFile(portFile_, port_);
   std::unique_lock lock(servingMu_);
   servingDone_.wait(lock, [this] { return serving_ == 0; });
 }
@@ -83,7 +114,7 @@ void HandoffListener::acceptLoop() {
   while (!stopping_) {
     UniqueFd connection(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (connection) {
-      serve(std::move(connection));
+      if (peerIsOurUser(connection.get())) serve(std::move(connection));
       continue;
     }
     if (stopping_) break;
@@ -98,25 +129,32 @@ void HandoffListener::acceptLoop() {
 void HandoffListener::serve(UniqueFd connection) {
   {
     std::lock_guard lock(servingMu_);
+    if (serving_ >= kMaxHandoffConnections) {
+      logLine("handoff: " + std::to_string(kMaxHandoffConnections) + " connections already served; closed one");
+      return;
+    }
     ++serving_;
   }
-  auto task = [this](UniqueFd fd) {
+  Status started = startDetachedTask([this, fd = std::move(connection)]() mutable {
     handleHandoff(ctx_, std::move(fd));
-    std::lock_guard lock(servingMu_);
-    --serving_;
-    servingDone_.notify_all();
-  };
-  try {
-    std::thread(task, std::move(connection)).detach();
-  } catch (const std::system_error& failure) {
-    logLine(std::string("handoff: accept error: ") + failure.what());
-    std::lock_guard lock(servingMu_);
-    --serving_;
-    servingDone_.notify_all();
+    served();
+  });
+  if (!started) {
+    logLine("handoff: " + started.message());
+    served();
   }
 }
 
+void HandoffListener::served() {
+  std::lock_guard lock(servingMu_);
+  --serving_;
+  servingDone_.notify_all();
+}
+
 Result<std::unique_ptr<HandoffListener>> startHandoffListener(shell::ShellContext& ctx) {
+  if (claimInstanceLock(instanceLockFile()) == InstanceLock::HeldElsewhere) {
+    return Error("handoff listen: another launcher holds the instance lock");
+  }
   return HandoffListener::start(ctx, handoffPortFile());
 }
 

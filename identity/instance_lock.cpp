@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 
 #include "base/unique_fd.h"
@@ -12,11 +13,12 @@
 namespace talvo::identity {
 
 InstanceLock claimInstanceLock(const std::filesystem::path& file) {
-  // The lock lives in its descriptor, kept open until the process ends.
+  // A lock lives in its descriptor, kept open until the process ends. The
+  // launcher only ever takes one; tests take one per home directory.
   static std::mutex mutex;
-  static UniqueFd held;
+  static std::map<std::filesystem::path, UniqueFd> held;
   std::lock_guard lock(mutex);
-  if (held) return InstanceLock::Acquired;
+  if (held.count(file) != 0) return InstanceLock::Acquired;
 
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
@@ -27,7 +29,7 @@ InstanceLock claimInstanceLock(const std::filesystem::path& file) {
     taken = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (taken != 0 && errno == EINTR);
   if (taken != 0) return errno == EWOULDBLOCK ? InstanceLock::HeldElsewhere : InstanceLock::Unavailable;
-  held = std::move(fd);
+  held.emplace(file, std::move(fd));
   return InstanceLock::Acquired;
 }
 

@@ -1,7 +1,7 @@
-// The lock that makes one launcher of a user the one with the window. The
-// hand-off port tells a second start where the running launcher listens, but
-// two starts at the same instant both find no listener yet; whichever takes
-// this lock opens the window, the other waits for it to listen.
+// The lock that makes one launcher of a user the one with the window. A start
+// that takes it is the only launcher and opens the window without talking to
+// any port; only a start that finds it held elsewhere looks for the running
+// launcher's hand-off port. Only the holder publishes that port.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +16,8 @@ enum class InstanceLock {
 
 // Tries, without waiting, to take an exclusive lock on `file` (created with
 // mode 0600 and its directories). Once acquired it is held for the rest of
-// the process; the kernel drops it when the process ends, however it ends.
+// the process (asking again answers Acquired); the kernel drops it when the
+// process ends, however it ends. Any thread may call.
 InstanceLock claimInstanceLock(const std::filesystem::path& file);
 
 // The launcher's lock file: "launcher.lock" beside the hand-off port file.

@@ -1,19 +1,16 @@
 #include "session/game_supervision.h"
 
-#include <system_error>
-#include <thread>
-
 #include "app/launcher_log.h"
+#include "base/detached_task.h"
 
 namespace talvo::session {
 namespace {
 
 void startCrashReport(const CrashReport& crashReport, int exitCode, std::chrono::system_clock::time_point started) {
   if (!crashReport) return;
-  try {
-    std::thread(crashReport, exitCode, started).detach();
-  } catch (const std::system_error& e) {
-    logLine(std::string("game: crash report not started: ") + e.what());
+  if (Status report = startDetachedTask([crashReport, exitCode, started] { crashReport(exitCode, started); });
+      !report) {
+    logLine("game: crash report not started: " + report.message());
   }
 }
 
@@ -29,14 +26,13 @@ Status startGame(GameState& game, const std::vector<std::string>& argv, const st
   game.process.store(started);
   logLine("launched game: pid=" + std::to_string(started->pid()));
   if (emit) emit("game:started", Json{{"pid", started->pid()}});
-  try {
-    std::thread([&game, emit, started, startTime, crashReport = std::move(crashReport)] {
-      watchGame(game, emit, started, startTime, crashReport);
-    }).detach();
-  } catch (const std::system_error& e) {
+  Status watching = startDetachedTask([&game, emit, started, startTime, crashReport = std::move(crashReport)] {
+    watchGame(game, emit, started, startTime, crashReport);
+  });
+  if (!watching) {
     // Without a watcher nobody would ever see the end: follow it here instead
     // of leaving the state "running" for good.
-    logLine(std::string("game: watcher not started: ") + e.what());
+    logLine("game: watcher not started: " + watching.message());
     (void)started->kill();
     watchGame(game, emit, started, startTime, nullptr);
   }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/crypto.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "app/launcher_log.h"
+#include "base/detached_task.h"
 #include "base/random.h"
+#include "base/socket_owner.h"
 #include "base/time_format.h"
+#include "base/unique_fd.h"
 #include "session/line_reader.h"
 #include "session/log_ingest.h"
 
@@ -56,6 +60,28 @@ Result<std::pair<int, int>> listenLoopback() {
   return std::make_pair(fd, static_cast<int>(ntohs(address.sin_port)));
 }
 
+// Equal lengths, then every byte compared whatever the first difference:
+// the time taken tells a peer nothing about how much of a guess was right.
+bool sameToken(const std::string& offered, const std::string& expected) {
+  return !expected.empty() && offered.size() == expected.size() &&
+         CRYPTO_memcmp(offered.data(), expected.data(), expected.size()) == 0;
+}
+
+// Whether the peer of an accepted connection runs as the launcher's user;
+// logs a refusal. Nothing of the peer's is read before this.
+bool peerIsOurUser(int fd, const std::string& peer) {
+  auto owner = loopbackPeerOwner(fd);
+  if (!owner) {
+    logLine("ipc: refused " + peer + ": " + owner.message());
+    return false;
+  }
+  if (*owner != ::geteuid()) {
+    logLine("ipc: refused " + peer + ", a connection from another user (uid " + std::to_string(*owner) + ")");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 IpcBridge::IpcBridge(Hooks hooks) : hooks_(std::move(hooks)) {}
@@ -67,13 +93,26 @@ Status IpcBridge::startIPCBridge() {
   if (!token.ok()) return token.error();
   auto listening = listenLoopback();
   if (!listening.ok()) return listening.error();
-  listener_ = listening->first;
+  int listener = listening->first;
+  // The ticker first: it only flushes what is pending, so it may run on even
+  // if the accept loop then can't start.
+  if (!tickerStarted_) {
+    if (Status ticking = startDetachedTask([self = shared_from_this()] { self->flushLogLoop(); }); !ticking) {
+      ::close(listener);
+      return ticking.error().wrap("ipc listen");
+    }
+    tickerStarted_ = true;
+  }
+  if (Status accepting = startDetachedTask([self = shared_from_this(), listener] { self->acceptIPC(listener); });
+      !accepting) {
+    ::close(listener);
+    return accepting.error().wrap("ipc listen");
+  }
+  listener_ = listener;
   port_ = listening->second;
   token_ = std::move(*token);
   started_ = true;
   logLine("ipc: listening on 127.0.0.1:" + std::to_string(port_));
-  std::thread([self = shared_from_this(), listener = listener_] { self->acceptIPC(listener); }).detach();
-  std::thread([self = shared_from_this()] { self->flushLogLoop(); }).detach();
   return okStatus();
 }
 
@@ -112,11 +151,23 @@ void IpcBridge::acceptIPC(int listener) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));  // out of descriptors: don't spin
       continue;
     }
-    keepAlive(fd);
-    std::thread([self = shared_from_this(), fd, address = peerAddress(peer)] {
-      self->handleIPCConnection(fd, address);
-      ::close(fd);
-    }).detach();
+    UniqueFd connection(fd);
+    std::string address = peerAddress(peer);
+    if (!peerIsOurUser(connection.get(), address)) continue;
+    if (waitingForHello_.fetch_add(1) >= kMaxWaitingForHello) {
+      waitingForHello_.fetch_sub(1);
+      logLine("ipc: " + std::to_string(kMaxWaitingForHello) + " connections already wait for a hello; closed " +
+              address);
+      continue;
+    }
+    keepAlive(connection.get());
+    Status started = startDetachedTask([self = shared_from_this(), connection = std::move(connection), address] {
+      self->handleIPCConnection(connection.get(), address);
+    });
+    if (!started) {
+      waitingForHello_.fetch_sub(1);
+      logLine("ipc: closed " + address + ": " + started.message());
+    }
   }
 }
 
@@ -130,9 +181,14 @@ void IpcBridge::handleIPCConnection(int fd, const std::string& peer) {
   logLine("ipc: client connected from " + peer);
   LineReader reader(fd);
   auto hello = reader.next(kHelloLineBytes, std::chrono::steady_clock::now() + hooks_.helloDeadline);
+  waitingForHello_.fetch_sub(1);  // past the hello, whatever comes of it
   if (hello.outcome == LineReader::Outcome::TimedOut || hello.outcome == LineReader::Outcome::Failed ||
       hello.outcome == LineReader::Outcome::End) {
     logLine("ipc: hello read failed: " + (hello.error.empty() ? std::string("end of stream") : hello.error));
+    return;
+  }
+  if (hello.outcome == LineReader::Outcome::Unterminated) {
+    logLine("ipc: hello read failed: end of stream before a newline");
     return;
   }
   std::optional<ipcMsg> message;
@@ -144,7 +200,7 @@ void IpcBridge::handleIPCConnection(int fd, const std::string& peer) {
   }
   {
     std::unique_lock lock(bridgeMu_);
-    if (message->Token.empty() || message->Token != token_) {
+    if (!sameToken(message->Token, token_)) {
       lock.unlock();
       logLine("ipc: token mismatch from " + peer);
       writeIPC(fd, ipcMsg{.Type = "hello-err", .Reason = "bad token"});
@@ -168,7 +224,8 @@ void IpcBridge::handleIPCConnection(int fd, const std::string& peer) {
       ++skipped;
       continue;
     }
-    if (read.outcome != LineReader::Outcome::Line) break;
+    // A last record cut off by the end of the stream is still a record.
+    if (read.outcome != LineReader::Outcome::Line && read.outcome != LineReader::Outcome::Unterminated) break;
     if (read.line.empty()) continue;
     auto record = decodeIpcMsg(read.line);
     if (!record || record->Type != "log") continue;
@@ -176,7 +233,9 @@ void IpcBridge::handleIPCConnection(int fd, const std::string& peer) {
     queueRecord(std::move(*record));
   }
   if (skipped > 0) logLine("ipc: skipped " + std::to_string(skipped) + " log lines over 1 MiB from " + peer);
-  std::thread([self = shared_from_this()] { self->flushLogs(); }).detach();
+  if (Status flushing = startDetachedTask([self = shared_from_this()] { self->flushLogs(); }); !flushing) {
+    logLine("ipc: flush at the stream's end: " + flushing.message() + " (the ticker sends the records)");
+  }
   logLine("ipc: stream closed (" + peer + ")");
   if (hooks_.emit) hooks_.emit("ipc:status", Json{{"connected", false}});
 }
@@ -199,7 +258,15 @@ void IpcBridge::queueRecord(ipcMsg message) {
       flushNow = true;
     }
   }
-  if (flushNow) std::thread([self = shared_from_this()] { self->flushWhileFull(); }).detach();
+  if (!flushNow) return;
+  if (Status flushing = startDetachedTask([self = shared_from_this()] { self->flushWhileFull(); }); !flushing) {
+    {
+      std::lock_guard lock(logMu_);
+      --thresholdFlushes_;
+    }
+    drained_.notify_all();
+    logLine("ipc: flush at " + std::to_string(kFlushThreshold) + " records: " + flushing.message());
+  }
 }
 
 void IpcBridge::flushWhileFull() {

@@ -14,7 +14,14 @@
 // are never held together, and neither is held while a request runs or an
 // event is sent.
 //
-// Bounds a local peer can't get past: the hello line is at most
+// Trust: only processes of the launcher's own user may connect; each
+// accepted connection's peer socket is looked up in the kernel and a
+// connection from another user (or one whose owner can't be proven) is closed
+// unread. The token is compared in constant time.
+//
+// Bounds a local peer can't get past: at most kMaxWaitingForHello connections
+// wait for their hello (more are closed at once); a task that can't be
+// started closes its one connection (or skips its one flush); the hello line is at most
 // kHelloLineBytes and must arrive within the hello deadline; a record line is
 // at most kLogLineBytes (longer ones are skipped unread, never buffered
 // whole); at most kMaxPendingRecords records wait. When that many wait while
@@ -22,6 +29,7 @@
 // them (the client's writes wait); when nothing can be sent, the oldest go.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -41,6 +49,7 @@ namespace talvo::session {
 inline constexpr size_t kHelloLineBytes = 4096;
 inline constexpr size_t kLogLineBytes = 1024 * 1024;
 inline constexpr size_t kFlushThreshold = 100;
+inline constexpr int kMaxWaitingForHello = 16;
 // How many flushes started by the threshold may send at the same time. A
 // flood keeps this many requests going, each taking every record waiting at
 // its start, instead of one request per record past the threshold.
@@ -104,6 +113,9 @@ class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
   std::string token_;  // 64 hex digits; empty once a hello used it
   int port_ = 0;
   bool started_ = false;
+  bool tickerStarted_ = false;
+
+  std::atomic<int> waitingForHello_{0};  // accepted connections whose hello is not read yet
 
   mutable std::mutex logMu_;
   std::string sessionUUID_;

@@ -49,7 +49,7 @@ LineReader::Read LineReader::next(size_t maxLength, std::optional<std::chrono::s
       if (!fill(deadline, failure)) {
         if (failure.outcome != Outcome::End) return failure;
         if (tooLong) return {Outcome::TooLong, {}, {}};
-        if (!line.empty()) return {Outcome::Line, std::move(line), {}};
+        if (!line.empty()) return {Outcome::Unterminated, std::move(line), {}};
         return failure;
       }
     }

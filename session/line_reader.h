@@ -13,16 +13,17 @@ namespace talvo::session {
 class LineReader {
  public:
   enum class Outcome {
-    Line,     // a whole line (without its newline), or the last bytes before the end of the stream
-    TooLong,  // a line longer than the bound; skipped up to its newline
-    End,      // the stream ended with nothing left over
+    Line,          // a whole line, without its newline
+    Unterminated,  // the last bytes before the end of the stream, which never got their newline
+    TooLong,       // a line longer than the bound; skipped up to its newline
+    End,           // the stream ended with nothing left over
     TimedOut,
     Failed,
   };
 
   struct Read {
     Outcome outcome;
-    std::string line;   // for Line
+    std::string line;   // for Line and Unterminated
     std::string error;  // for Failed and TimedOut
   };
 

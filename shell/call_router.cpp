@@ -1,7 +1,8 @@
 #include "shell/call_router.h"
 
-#include <thread>
 #include <utility>
+
+#include "base/detached_task.h"
 
 namespace talvo::shell {
 
@@ -20,13 +21,18 @@ void CallRouter::call(const std::string& method, Json args, Reply reply) const {
     return;
   }
   // Detached on purpose: a call may block for as long as its work takes (a
-  // game session, a dialog), and the process may end while it runs.
-  std::thread([methods = methods_, bound, args = std::move(args), reply = std::move(reply), mainThread = mainThread_,
-               gate = gate_]() mutable {
-    if (gate.valid()) gate.wait();
-    Result<Json> outcome = bound->invoke(args);
-    mainThread->post([reply = std::move(reply), outcome = std::move(outcome)]() mutable { reply(std::move(outcome)); });
-  }).detach();
+  // game session, a dialog), and the process may end while it runs. The
+  // reply is shared so that it is still at hand when no thread can start.
+  auto answer = std::make_shared<Reply>(std::move(reply));
+  Status started = startDetachedTask(
+      [methods = methods_, bound, args = std::move(args), answer, mainThread = mainThread_, gate = gate_] {
+        if (gate.valid()) gate.wait();
+        Result<Json> outcome = bound->invoke(args);
+        mainThread->post([answer, outcome = std::move(outcome)]() mutable { (*answer)(std::move(outcome)); });
+      });
+  if (!started) {
+    mainThread_->post([answer, error = started.error().wrap(method)] { (*answer)(error); });
+  }
 }
 
 std::vector<std::string> CallRouter::methodNames() const {

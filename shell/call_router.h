@@ -1,6 +1,7 @@
 // Runs page calls of bound methods: each call on its own worker thread, the
 // answer always delivered on the main thread, exactly once, also for unknown
-// methods and bad arguments.
+// methods, bad arguments and a call whose thread the system refuses (that
+// call alone is rejected: "METHOD: cannot start a task: <cause>").
 #pragma once
 
 #include <functional>

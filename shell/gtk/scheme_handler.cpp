@@ -3,7 +3,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <thread>
+#include "shell/page_worker.h"
 
 namespace talvo::shell {
 namespace {
@@ -58,13 +58,10 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<SchemeState*>(data);
   HttpRequest http = toHttpRequest(request);
   g_object_ref(request);
-  std::thread([state, http = std::move(http), request]() {
-    HttpResponse response = state->handler(http);
-    state->mainThread->post([request, response = std::move(response)]() mutable {
-      finish(request, std::move(response));
-      g_object_unref(request);
-    });
-  }).detach();
+  answerOnWorker(state->handler, std::move(http), state->mainThread, [request](HttpResponse response) {
+    finish(request, std::move(response));
+    g_object_unref(request);
+  });
 }
 
 }  // namespace

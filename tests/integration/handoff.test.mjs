@@ -5,14 +5,15 @@
 // at start-up like the window program; the second start is the real
 // talvo-launcher, without a display: it must never get as far as a window.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { access, mkdir, readFile, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
 import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
-import { invokeBinary, launcherBinary, makeHome } from '../support/launcher-tools.mjs';
+import {
+  execFileTree, invoke, invokeBinary, launcherBinary, makeHome, spawnTree,
+} from '../support/launcher-tools.mjs';
 
 const noDisplay = (home) => {
   const env = { ...process.env, HOME: home };
@@ -41,7 +42,7 @@ const readPort = async (home) => {
 // first call open, so the calls after it run once the hand-off has arrived.
 async function startRunningLauncher(home, holdMs, calls) {
   await emulatorControl('POST', 'faults', { path: '/api/launcher/verify/poll', slow: { delayMs: holdMs } });
-  const child = spawn(invokeBinary, ['VerifyPoll', '["hold"]', ...calls], {
+  const child = spawnTree(home, invokeBinary, ['VerifyPoll', '["hold"]', ...calls], {
     env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stdout = '';
@@ -61,7 +62,7 @@ async function startRunningLauncher(home, holdMs, calls) {
 function secondStart(home, args) {
   const started = Date.now();
   return new Promise((resolve, reject) => {
-    execFile(launcherBinary, args, { env: noDisplay(home), timeout: 20000 }, (error, stdout, stderr) => {
+    execFileTree(home, launcherBinary, args, { env: noDisplay(home), timeout: 20000 }, (error, stdout, stderr) => {
       if (error && typeof error.code !== 'number') return reject(error);
       resolve({ code: error ? error.code : 0, stdout, stderr, ms: Date.now() - started });
     });
@@ -146,19 +147,80 @@ describe('hand-off and single instance', () => {
     assert.match(log, / handoff: read: timed out after 2s\n/);
   });
 
-  it('without a running launcher the second start opens its own window', async (t) => {
+  it('without a running launcher the start opens its own window and sends nothing', async (t) => {
     const home = await makeHome(t);
-    // A port file left behind by a launcher that has ended.
-    const stale = net.createServer();
-    await new Promise((resolve) => stale.listen(0, '127.0.0.1', resolve));
-    const { port } = stale.address();
-    await new Promise((resolve) => stale.close(resolve));
+    // A port file left behind by a launcher that has ended, and another
+    // program of this user on that port now.
+    const squatter = net.createServer((socket) => { squatter.got.push(socket); socket.resume(); });
+    squatter.got = [];
+    await new Promise((resolve) => squatter.listen(0, '127.0.0.1', resolve));
+    t.after(() => new Promise((resolve) => {
+      squatter.got.forEach((socket) => socket.destroy());
+      squatter.close(resolve);
+    }));
     await mkdir(path.join(home, 'Talvo'));
-    await writeFile(path.join(home, 'Talvo', 'handoff.port'), `${port}\n`);
+    await writeFile(path.join(home, 'Talvo', 'handoff.port'), `${squatter.address().port}\n`);
 
     const alone = await secondStart(home, ['talvo://signin?t=abc']);
     assert.equal(alone.code, 1, 'without a display the window cannot open');
     assert.match(alone.stderr, /^talvo-launcher: shell: cannot open the display\n$/);
-    assert.match(await readLog(home), / handoff: starting a window of our own: no running launcher: Connection refused\n/);
+    assert.equal(squatter.got.length, 0, 'a start holding the instance lock connects to nobody');
+    assert.doesNotMatch(await readLog(home), /handoff: passed/);
+  });
+
+  it('a port file of another user\'s listener gets nothing, also while a launcher runs', {
+    skip: process.getuid() !== 0 && 'needs root: the listener must run as a second user (setpriv --reuid=65534)',
+  }, async (t) => {
+    const home = await makeHome(t);
+    // The stranger prints its port, then a line for each connection it gets.
+    const script = 'const s = require("net").createServer((c) => { process.stdout.write("connection\\n"); c.resume(); });'
+      + ' s.listen(0, "127.0.0.1", () => process.stdout.write(s.address().port + "\\n"));';
+    const stranger = spawnTree(home, 'setpriv',
+      ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', script],
+      { cwd: '/', stdio: ['ignore', 'pipe', 'inherit'] });
+    let said = '';
+    stranger.stdout.on('data', (chunk) => { said += chunk; });
+    const port = Number(await waitFor(() => /^\d+\n/.test(said) && said.split('\n')[0], 'the stranger\'s port'));
+    await mkdir(path.join(home, 'Talvo'));
+    await writeFile(path.join(home, 'Talvo', 'handoff.port'), `${port}\n`);
+
+    const alone = await secondStart(home, ['talvo://signin?t=for-the-stranger']);
+    assert.equal(alone.code, 1, alone.stderr);
+
+    // While a launcher runs and holds the lock, a port file that names the
+    // stranger still gets it nothing: the start waits for a listener of its
+    // own user and hands over once the port file names the real one.
+    const running = spawnTree(home, invokeBinary, ['Version', '--wait', '60'], {
+      env: { ...process.env, HOME: home }, stdio: 'ignore',
+    });
+    const realPort = await waitFor(async () => {
+      const written = await readPort(home);
+      return written !== port && written;
+    }, 'the running launcher\'s port');
+    await writeFile(path.join(home, 'Talvo', 'handoff.port'), `${port}\n`);
+    const waiting = secondStart(home, ['talvo://signin?t=for-the-stranger']);
+    await waitFor(async () => (await readLog(home)).includes(
+      ` handoff: waiting for the launcher holding the instance lock: not a launcher of this user: port ${port}`
+      + ' belongs to uid 65534\n'), 'the start to refuse the stranger');
+    await writeFile(path.join(home, 'Talvo', 'handoff.port'), `${realPort}\n`);
+    const handedOver = await waiting;
+    assert.equal(handedOver.code, 0, handedOver.stderr);
+    assert.match(await readLog(home), / handoff: passed the talvo:\/\/ link to the running launcher; exiting\n/);
+    assert.equal(running.exitCode, null);
+
+    // A connection of our own as the last one: the stranger reports
+    // connections in order, so any made by the starts came before it.
+    const sentinel = net.connect(port, '127.0.0.1');
+    await waitFor(() => said.includes('connection\n'), 'the stranger to see the sentinel');
+    sentinel.destroy();
+    assert.equal(said, `${port}\nconnection\n`, 'the starts never connected to the stranger');
+  });
+
+  it('a launcher that ends cleanly takes its port file with it', async (t) => {
+    const home = await makeHome(t);
+    const ran = await invoke(home, ['Version']);
+    assert.equal(ran.code, 0, ran.stderr);
+    assert.match(await readLog(home), / handoff: listening on 127\.0\.0\.1:\d+\n/);
+    await assert.rejects(access(path.join(home, 'Talvo', 'handoff.port')), { code: 'ENOENT' });
   });
 });

@@ -1,7 +1,7 @@
 // Helpers for tests of the real launcher window: waiting for the launcher
 // log, screenshots of the virtual display, and a WebDriver session that
 // drives the window through WebKitWebDriver.
-import { spawn, execFile } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdir, readFile } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
@@ -9,7 +9,7 @@ import { promisify } from 'node:util';
 
 import { Builder, Capabilities } from 'selenium-webdriver';
 
-import { buildDir, launcherBinary } from './launcher-tools.mjs';
+import { buildDir, endTree, launcherBinary, spawnTree } from './launcher-tools.mjs';
 
 const run = promisify(execFile);
 
@@ -47,8 +47,12 @@ export async function pixelSpread(file) {
   return Number.parseFloat(stdout);
 }
 
-export function startLauncher(home, env = {}) {
-  const child = spawn(launcherBinary, [], { env: { ...process.env, HOME: home, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+// The launcher window on `home`, with its output collected. It runs in the
+// home's process trees: the test's end ends it and all it started.
+export function startLauncher(home, env = {}, args = []) {
+  const child = spawnTree(home, launcherBinary, args, {
+    env: { ...process.env, HOME: home, ...env }, stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let output = '';
   child.stdout.on('data', (chunk) => { output += chunk; });
   child.stderr.on('data', (chunk) => { output += chunk; });
@@ -68,10 +72,11 @@ async function freePort() {
 }
 
 // A WebDriver session on the launcher window. WebKitWebDriver starts the
-// launcher itself with HOME taken from its own environment.
+// launcher itself with HOME taken from its own environment; both run in the
+// home's process trees.
 export async function startWebDriverSession(home) {
   const port = await freePort();
-  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+  const driverProcess = spawnTree(home, 'WebKitWebDriver', [`--port=${port}`], {
     env: { ...process.env, HOME: home },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -90,7 +95,7 @@ export async function startWebDriverSession(home) {
   const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
   const stop = async () => {
     try { await driver.quit(); } catch { /* the window may be gone already */ }
-    driverProcess.kill();
+    await endTree(driverProcess);
   };
   return { driver, stop, driverOutput: () => driverOutput };
 }

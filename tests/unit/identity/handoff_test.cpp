@@ -2,9 +2,11 @@
 // interface: what each kind of line does, peers that misbehave, the port
 // file, and the second start that passes its link on.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -19,7 +21,9 @@
 #include "identity/handoff_client.h"
 #include "identity/handoff_connection.h"
 #include "identity/handoff_listener.h"
+#include "identity/instance_lock.h"
 #include "identity/session_state.h"
+#include "tests/support/foreign_user.h"
 #include "tests/unit/app/recording_context.h"
 #include "tests/unit/app/temp_home.h"
 
@@ -49,6 +53,15 @@ bool waitForClose(int fd, std::chrono::milliseconds limit) {
   if (::poll(&waiting, 1, static_cast<int>(limit.count())) <= 0) return false;
   char byte;
   return ::recv(fd, &byte, 1, 0) <= 0;
+}
+
+// The instance lock as a running launcher holds it: on a descriptor of its
+// own, so this process's claim finds it held elsewhere.
+UniqueFd holdInstanceLock() {
+  std::filesystem::create_directories(instanceLockFile().parent_path());
+  UniqueFd fd(::open(instanceLockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
+  return fd;
 }
 
 template <class Check>
@@ -177,6 +190,7 @@ TEST_F(Handoff, ALineCutShortOrTooLongIsARefusedRead) {
 }
 
 TEST_F(Handoff, ASecondStartPassesItsLinkOrAWake) {
+  UniqueFd running = holdInstanceLock();
   ASSERT_TRUE(handOffToRunningInstance({"--x", "talvo://signin?t=from-second"}));
   EXPECT_TRUE(eventually([&] { return context.events().size() == 1; }));
   EXPECT_EQ(takePendingPlayToken(), "from-second");
@@ -210,10 +224,11 @@ TEST(HandoffClient, NoRunningLauncher) {
     ASSERT_TRUE(listener.ok());
     stalePort = (*listener)->port();
   }
-  ASSERT_EQ(readFile(handoffPortFile()), std::to_string(stalePort) + "\n");
+  writeFile(handoffPortFile(), std::to_string(stalePort) + "\n");
   Status stale = deliverHandoff(handoffPortFile(), "wake");
   ASSERT_FALSE(stale.ok());
-  EXPECT_EQ(stale.message(), "no running launcher: Connection refused");
+  EXPECT_EQ(stale.message(),
+            "no running launcher: listener lookup: nothing listens on port " + std::to_string(stalePort));
   EXPECT_FALSE(handOffToRunningInstance({}));
 
   writeFile(handoffPortFile(), "70000\n");
@@ -252,6 +267,114 @@ TEST(HandoffClient, AProgramThatIsNotALauncher) {
   EXPECT_EQ(held.message(), "not a launcher: no close within 3000ms");
   server.reset();
   EXPECT_FALSE(handOffToRunningInstance({})) << "nothing listens any more";
+}
+
+TEST_F(Handoff, AStartThatTakesTheLockSendsNothing) {
+  // The port file names a listener of this user, but nobody holds the lock:
+  // whatever listens there is not a running launcher to trust with a token.
+  EXPECT_FALSE(handOffToRunningInstance({"talvo://signin?t=never-sent"}));
+  EXPECT_FALSE(handOffToRunningInstance({}));
+  std::this_thread::sleep_for(100ms);  // a connection, had one been made, would be served by now
+  EXPECT_TRUE(context.operations().empty());
+  EXPECT_TRUE(context.events().empty());
+  EXPECT_EQ(takePendingPlayToken(), "");
+  EXPECT_EQ(log().find("handoff: passed"), std::string::npos) << log();
+}
+
+TEST_F(Handoff, ARunningLauncherHoldsTheLockAndPublishesAlone) {
+  listener.reset();
+  auto first = startHandoffListener(context);
+  ASSERT_TRUE(first.ok()) << first.message();
+  EXPECT_EQ(claimInstanceLock(instanceLockFile()), InstanceLock::Acquired);
+  {
+    TempHome other;
+    UniqueFd running = holdInstanceLock();
+    auto second = startHandoffListener(context);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.message(), "handoff listen: another launcher holds the instance lock");
+    EXPECT_FALSE(std::filesystem::exists(handoffPortFile()));
+  }
+}
+
+TEST_F(Handoff, WithdrawsItsPortFileWhenItEnds) {
+  ASSERT_TRUE(std::filesystem::exists(handoffPortFile()));
+  listener.reset();
+  EXPECT_FALSE(std::filesystem::exists(handoffPortFile()));
+
+  // A port file that names another launcher's port stays.
+  listener = HandoffListener::start(context, handoffPortFile()).value();
+  writeFile(handoffPortFile(), "1234\n");
+  listener.reset();
+  EXPECT_EQ(readFile(handoffPortFile()), "1234\n");
+}
+
+TEST_F(Handoff, RefusesPeersOfAnotherUser) {
+  if (!testing::canActAsAnotherUser()) GTEST_SKIP() << testing::kNeedsRoot;
+  testing::ForeignProcess stranger(testing::foreignClient(listener->port(), "talvo://signin?t=attacker-token\\n"));
+  ASSERT_TRUE(stranger.started());
+  // It prints what the launcher wrote (nothing) and "closed" once closed.
+  EXPECT_EQ(stranger.readLine(), "");
+  EXPECT_EQ(stranger.readLine(), "closed");
+  EXPECT_TRUE(eventually([&] { return logged("handoff: refused a connection from another user (uid 65534)"); }))
+      << log();
+  EXPECT_TRUE(context.operations().empty());
+  EXPECT_TRUE(context.events().empty());
+  EXPECT_EQ(takePendingPlayToken(), "");
+}
+
+TEST_F(Handoff, ServesAtMostEightConnectionsAtOnce) {
+  std::vector<UniqueFd> silent;
+  for (int i = 0; i < kMaxHandoffConnections; ++i) silent.push_back(connectTo(listener->port()));
+  UniqueFd oneTooMany = connectTo(listener->port());
+  ASSERT_TRUE(waitForClose(oneTooMany.get(), 5s));
+  for (const UniqueFd& peer : silent) {
+    pollfd waiting{peer.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "the first eight are still being served";
+  }
+  EXPECT_TRUE(logged("handoff: 8 connections already served; closed one")) << log();
+  for (const UniqueFd& peer : silent) EXPECT_TRUE(waitForClose(peer.get(), 5s));
+  send("wake\n");  // served again once they are gone
+  EXPECT_TRUE(logged("handoff: plain wake ping, raising window"));
+}
+
+TEST_F(Handoff, OtherLinesReachTheLogEscapedShortAndWithoutAQuery) {
+  send("\x1b]0;pwned\x07 x?t=secret-token&more\n");
+  EXPECT_TRUE(logged("handoff: unknown payload, treating as wake: \\x1b]0;pwned\\x07 x?…")) << log();
+  EXPECT_EQ(log().find("secret-token"), std::string::npos);
+
+  struct Case {
+    std::string line;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{"hello there", "hello there"},
+           Case{"a\\b\tc", "a\\\\b\\x09c"},
+           Case{"https://x.test/?token=abc", "https://x.test/?…"},
+           Case{std::string(500, 'z'), std::string(kLoggedPayloadChars, 'z') + "…"},
+           Case{std::string(300, 'z') + "?t=abc", std::string(kLoggedPayloadChars, 'z') + "…"},
+       }) {
+    EXPECT_EQ(loggedPayload(c.line), c.shown) << c.line;
+  }
+}
+
+TEST(HandoffClient, AListenerOfAnotherUserGetsNothing) {
+  if (!testing::canActAsAnotherUser()) GTEST_SKIP() << testing::kNeedsRoot;
+  TempHome home;
+  testing::ForeignProcess stranger(testing::foreignListener());
+  ASSERT_TRUE(stranger.started());
+  std::string port = stranger.readLine();
+  ASSERT_FALSE(port.empty());
+  writeFile(handoffPortFile(), port + "\n");
+
+  // With a launcher holding the lock, the stranger is not trusted with the link.
+  {
+    UniqueFd running = holdInstanceLock();
+    EXPECT_EQ(deliverHandoff(handoffPortFile(), "talvo://signin?t=secret").message(),
+              "not a launcher of this user: port " + port + " belongs to uid 65534");
+  }
+  // Without one, this start is the launcher and talks to nobody.
+  EXPECT_FALSE(handOffToRunningInstance({"talvo://signin?t=secret"}));
+  EXPECT_EQ(stranger.readLine(), "got:none");
 }
 
 }  // namespace

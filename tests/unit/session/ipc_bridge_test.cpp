@@ -1,12 +1,14 @@
 #include "session/ipc_bridge.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <condition_variable>
 #include <set>
 #include <thread>
 
 #include "session/log_ingest.h"
+#include "tests/support/foreign_user.h"
 #include "tests/unit/app/temp_home.h"
 #include "tests/unit/session/bridge_client.h"
 
@@ -33,7 +35,8 @@ struct Observed {
   int mostSending = 0;
 };
 
-std::shared_ptr<IpcBridge> makeBridge(const std::shared_ptr<Observed>& seen) {
+std::shared_ptr<IpcBridge> makeBridge(const std::shared_ptr<Observed>& seen,
+                                      std::chrono::milliseconds helloDeadline = std::chrono::milliseconds(300)) {
   return std::make_shared<IpcBridge>(IpcBridge::Hooks{
       .bearerToken =
           [seen] {
@@ -64,7 +67,7 @@ std::shared_ptr<IpcBridge> makeBridge(const std::shared_ptr<Observed>& seen) {
             seen->events.emplace_back(event, payload);
             seen->changed.notify_all();
           },
-      .helloDeadline = 300ms,
+      .helloDeadline = helloDeadline,
       .flushInterval = std::chrono::hours(1),
   });
 }
@@ -83,16 +86,38 @@ class BridgeTest : public ::testing::Test {
     return R"({"type":"hello","token":")" + tokenText + R"(","session_uuid":")" + session + "\"}\n";
   }
 
+  // Some conditions (the pending count) change without a hook that would
+  // wake this wait, so it also looks again every few milliseconds.
   template <class Pred>
   bool waitFor(Pred pred) {
     std::unique_lock lock(seen->mutex);
-    return seen->changed.wait_for(lock, 5s, pred);
+    for (auto until = std::chrono::steady_clock::now() + 5s; !pred();) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      seen->changed.wait_for(lock, 10ms);
+    }
+    return true;
   }
   size_t eventCount(const std::string& name) {
     size_t n = 0;
     for (const auto& e : seen->events) n += e.first == name;
     return n;
   }
+  std::string log() { return testing::readFile(home.root() / "launcher.log").value_or(""); }
+  size_t logCount(const std::string& line) {
+    std::string text = log();
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  }
+  template <class Check>
+  bool eventually(Check check) {
+    for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+      if (check()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return check();
+  }
+
   void set(const std::function<void(Observed&)>& change) {
     std::lock_guard l(seen->mutex);
     change(*seen);
@@ -264,6 +289,99 @@ TEST_F(BridgeTest, AFloodWhileTheServicesAreSlowWaitsForThemAndLosesNothing) {
   }
   EXPECT_EQ(sent.size() + bridge->pendingCount(), static_cast<size_t>(kRecords));
   EXPECT_EQ(testing::readFile(home.root() / "launcher.log").value_or("").find("dropped"), std::string::npos);
+}
+
+TEST_F(BridgeTest, AHelloCutOffByTheEndOfTheStreamIsRefusedAndKeepsTheToken) {
+  BridgeCredentials c = credentials();
+  {
+    Client cut(c.port);
+    std::string line = hello(c.token);
+    line.pop_back();  // no line feed, then the end of the stream
+    cut.send(line);
+    cut.finish();
+    EXPECT_EQ(cut.readUntilClosed(), "");
+  }
+  EXPECT_TRUE(eventually([&] { return logCount(" ipc: hello read failed: end of stream before a newline\n") == 1; }))
+      << log();
+  Client whole(c.port);
+  whole.send(hello(c.token));
+  EXPECT_EQ(whole.readLine(), R"({"type":"hello-ok"})") << "the token was not used up";
+}
+
+TEST_F(BridgeTest, RefusesPeersOfAnotherUser) {
+  if (!testing::canActAsAnotherUser()) GTEST_SKIP() << testing::kNeedsRoot;
+  BridgeCredentials c = credentials();
+  // The stranger read the token from the game's command line.
+  testing::ForeignProcess stranger(
+      testing::foreignClient(c.port, hello(c.token).substr(0, hello(c.token).size() - 1) + "\\n"));
+  ASSERT_TRUE(stranger.started());
+  EXPECT_EQ(stranger.readLine(), "") << "no reply at all";
+  EXPECT_EQ(stranger.readLine(), "closed");
+  EXPECT_TRUE(eventually([&] { return logCount(", a connection from another user (uid 65534)\n") == 1; })) << log();
+  Client game(c.port);
+  game.send(hello(c.token));
+  EXPECT_EQ(game.readLine(), R"({"type":"hello-ok"})") << "the stranger did not use the token up";
+}
+
+TEST(BridgeHelloCap, AtMostSixteenWaitForAHello) {
+  testing::TempHome home;
+  auto seen = std::make_shared<Observed>();
+  auto bridge = makeBridge(seen, std::chrono::seconds(30));
+  ASSERT_TRUE(bridge->startIPCBridge().ok());
+  BridgeCredentials c = bridge->launchCredentials().value();
+  std::vector<std::unique_ptr<Client>> silent;
+  for (int i = 0; i < kMaxWaitingForHello; ++i) silent.push_back(std::make_unique<Client>(c.port));
+  Client oneTooMany(c.port);
+  EXPECT_EQ(oneTooMany.readUntilClosed(), "");
+  for (const auto& client : silent) {
+    pollfd waiting{client->fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "the first sixteen still wait";
+  }
+  auto log = [&] { return testing::readFile(home.root() / "launcher.log").value_or(""); };
+  EXPECT_NE(log().find(" ipc: 16 connections already wait for a hello; closed 127.0.0.1:"), std::string::npos) << log();
+
+  // Once they have gone, a client gets in again.
+  for (auto& client : silent) client->finish();
+  auto released = [&] {
+    std::string text = log();
+    size_t n = 0;
+    for (size_t at = text.find("hello read failed"); at != std::string::npos;
+         at = text.find("hello read failed", at + 1))
+      ++n;
+    return n == silent.size();
+  };
+  for (auto until = std::chrono::steady_clock::now() + 5s; !released() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(released()) << log();
+  Client game(c.port);
+  game.send(R"({"type":"hello","token":")" + c.token + "\"}\n");
+  EXPECT_EQ(game.readLine(), R"({"type":"hello-ok"})");
+}
+
+// With the system refusing every new thread, a flood of connections is
+// closed one by one and the launcher lives on; once threads can start again,
+// the game's client gets through.
+TEST(BridgeFloodDeathTest, RefusedThreadsCloseConnectionsAndNothingAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        testing::TempHome home;
+        auto seen = std::make_shared<Observed>();
+        auto bridge = makeBridge(seen);
+        if (!bridge->startIPCBridge().ok()) std::_Exit(2);
+        BridgeCredentials c = bridge->launchCredentials().value();
+        testing::NoNewThreads limit;
+        for (int i = 0; i < 50; ++i) {
+          Client flood(c.port);
+          flood.send(R"({"type":"hello","token":")" + c.token + "\"}\n");
+          if (flood.readUntilClosed() != "") std::_Exit(3);
+        }
+        limit.lift();
+        Client game(c.port);
+        game.send(R"({"type":"hello","token":")" + c.token + "\"}\n");
+        std::_Exit(game.readLine() == R"({"type":"hello-ok"})" ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "shell/headless.h"
+#include "shell/page_worker.h"
+#include "tests/support/foreign_user.h"
 
 namespace talvo::shell {
 namespace {
@@ -84,6 +86,42 @@ TEST_F(CallRouterTest, CallsWaitForTheGate) {
 TEST_F(CallRouterTest, ListsTheBoundNames) {
   CallRouter router({bind("Where", &Worker::Where), bind("Slow", &Worker::Slow)}, loop);
   EXPECT_EQ(router.methodNames(), (std::vector<std::string>{"Where", "Slow"}));
+}
+
+// With the system refusing every new thread, each call and each page request
+// is answered with an error of its own and the process lives on.
+TEST(RefusedThreadsDeathTest, RejectOneCallOrRequestAndNothingAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Worker worker;
+        MethodBinder<Worker> bind{worker};
+        auto loop = std::make_shared<HeadlessMainLoop>();
+        CallRouter router({bind("Where", &Worker::Where)}, loop);
+        std::vector<std::string> answers;
+        {
+          testing::NoNewThreads limit;
+          for (int i = 0; i < 3; ++i) {
+            router.call("Where", Json::array(),
+                        [&](Result<Json> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
+          }
+          answerOnWorker(
+              [](const HttpRequest&) { return textResponse(200, "page"); }, HttpRequest{}, loop,
+              [&](HttpResponse response) { answers.push_back(std::to_string(response.status) + " " + response.body); });
+          loop->runUntil([&] { return answers.size() == 4; }, std::chrono::steady_clock::now() + 5s);
+        }
+        bool refused = answers.size() == 4 && answers[0].starts_with("Where: cannot start a task: ") &&
+                       answers[1] == answers[0] && answers[3] == "503 no worker for this request";
+        // Threads again: calls and pages work as before.
+        router.call("Where", Json::array(), [&](Result<Json> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
+        answerOnWorker([](const HttpRequest&) { return textResponse(200, "page"); }, HttpRequest{}, loop,
+                       [&](HttpResponse response) { answers.push_back(std::to_string(response.status)); });
+        loop->runUntil([&] { return answers.size() == 6; }, std::chrono::steady_clock::now() + 5s);
+        bool recovered = answers.size() == 6 && answers[4] != answers[5] &&
+                         (answers[4] == "ok" || answers[5] == "ok") && (answers[4] == "200" || answers[5] == "200");
+        std::_Exit(refused && recovered ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
