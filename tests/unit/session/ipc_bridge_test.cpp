@@ -91,7 +91,9 @@ class BridgeTest : public ::testing::Test {
   template <class Pred>
   bool waitFor(Pred pred) {
     std::unique_lock lock(seen->mutex);
-    for (auto until = std::chrono::steady_clock::now() + 5s; !pred();) {
+    // A guard against a hang, not a time limit: a loaded machine may take a
+    // while to move thousands of records.
+    for (auto until = std::chrono::steady_clock::now() + 60s; !pred();) {
       if (std::chrono::steady_clock::now() >= until) return false;
       seen->changed.wait_for(lock, 10ms);
     }
@@ -248,13 +250,28 @@ TEST_F(BridgeTest, AFloodWhileTheServicesAreSlowWaitsForThemAndLosesNothing) {
   client.send(hello(c.token));
   ASSERT_EQ(client.readLine(), R"({"type":"hello-ok"})");
 
-  // More records than may wait, while the services hold every request.
-  constexpr int kRecords = static_cast<int>(kMaxPendingRecords) + 5000;
-  std::string lines;
-  for (int i = 0; i < kRecords; ++i) lines += R"({"type":"log","msg":"r)" + std::to_string(i) + "\"}\n";
-  std::thread sender([&] { client.send(lines); });
-  // The list fills up; then the bridge stops reading instead of dropping.
-  ASSERT_TRUE(waitFor([&] { return seen->sending >= 1 && bridge->pendingCount() == kMaxPendingRecords; }));
+  // The threshold flushes start one after another, each with the hundred
+  // records that reached the threshold, and all of them wait in the
+  // services. (Sent in one go, a late flush could take thousands of records,
+  // and the list would not fill up below.)
+  int next = 0;
+  auto records = [&next](int count) {
+    std::string lines;
+    for (int end = next + count; next < end; ++next) {
+      lines += R"({"type":"log","msg":"r)" + std::to_string(next) + "\"}\n";
+    }
+    return lines;
+  };
+  for (int flush = 1; flush <= kMaxThresholdFlushes; ++flush) {
+    client.send(records(static_cast<int>(kFlushThreshold)));
+    ASSERT_TRUE(waitFor([&] { return seen->sending == flush; })) << "flush " << flush << " never started";
+  }
+  // Now more records than may wait: no further flush can start, so the list
+  // fills up, and then the bridge stops reading instead of dropping.
+  std::string flood = records(static_cast<int>(kMaxPendingRecords) + 5000);
+  const int kRecords = next;
+  std::thread sender([&] { client.send(flood); });
+  ASSERT_TRUE(waitFor([&] { return bridge->pendingCount() == kMaxPendingRecords; }));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(bridge->pendingCount(), kMaxPendingRecords);
   EXPECT_LT(eventCount("ipc:log"), static_cast<size_t>(kRecords));
@@ -275,7 +292,10 @@ TEST_F(BridgeTest, AFloodWhileTheServicesAreSlowWaitsForThemAndLosesNothing) {
   }));
   std::lock_guard l(seen->mutex);
   EXPECT_LE(seen->mostSending, kMaxThresholdFlushes);
-  EXPECT_LE(seen->bodies.size(), 50u) << "records that wait go out together, not a request per record";
+  // Every threshold flush sends at least the threshold's worth; how the
+  // records split between flushes depends on scheduling.
+  EXPECT_LE(seen->bodies.size(), static_cast<size_t>(kRecords) / kFlushThreshold + kMaxThresholdFlushes)
+      << "records that wait go out together, not a request per record";
   // Each record once; within a request in the order the client sent them.
   std::set<int> sent;
   for (const auto& body : seen->bodies) {
