@@ -56,7 +56,8 @@ Status downloadAndUnpack(const RuntimeArchive& archive, const std::filesystem::p
   // The time stamp makes every attempt a new URL, so no cache between us and
   // the services can hand back a stale archive.
   std::string url = archive.url + "?t=" + unixSeconds();
-  if (Status downloaded = downloadFlow(url, archivePath, "Downloading Java runtime", 0, "", sink); !downloaded) {
+  if (Status downloaded = downloadFlow(url, archivePath, "Downloading Java runtime", 0, "", archive.maxBytes, sink);
+      !downloaded) {
     return downloaded;
   }
   Result<std::string> digest = fileSHA256(archivePath);
