@@ -1,9 +1,14 @@
 #include "shell/gtk/script_bridge.h"
 
 #include <jsc/jsc.h>
+#include <openssl/crypto.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
+
+#include "base/random.h"
 #include "shell/page_api_source.h"
+#include "shell/page_json.h"
 
 namespace talvo::shell {
 namespace {
@@ -34,12 +39,12 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
   PendingReply pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   bridge->handle(message, [pending](Result<Json> outcome) {
     if (outcome.ok()) {
-      std::string json = outcome->dump();
+      std::string json = encodePageJson(*outcome);
       JSCValue* answer = jsc_value_new_from_json(pending.jsContext, json.c_str());
       webkit_script_message_reply_return_value(pending.reply, answer);
       g_object_unref(answer);
     } else {
-      webkit_script_message_reply_return_error_message(pending.reply, outcome.message().c_str());
+      webkit_script_message_reply_return_error_message(pending.reply, pageText(outcome.message()).c_str());
     }
     webkit_script_message_reply_unref(pending.reply);
     g_object_unref(pending.jsContext);

@@ -3,11 +3,13 @@
 // drawn is not blank. Screenshots are kept in the build's artifacts folder.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { mkdir, readdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
 import { emulatorControl } from '../support/emulator.mjs';
-import { makeHome } from '../support/launcher-tools.mjs';
+import { launcherBinary, makeHome } from '../support/launcher-tools.mjs';
 import {
   readLog, screenshotDisplay, startLauncher, startWebDriverSession, waitFor,
 } from '../support/window.mjs';
@@ -140,5 +142,58 @@ describe('launcher window', () => {
     // acceleration, so the picture is taken of the virtual display.
     const shot = await screenshotDisplay('window-webdriver');
     assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
+  });
+
+  it('encodes results and events whatever bytes their texts hold', async (t) => {
+    const home = await makeHome(t);
+    await emulatorControl('POST', 'reset');
+    // A home directory whose name is not UTF-8: every path below it, and so
+    // results and events that name one, hold the byte 0xFF.
+    const strangeHome = Buffer.concat([Buffer.from(`${home}/`), Buffer.from([0xff]), Buffer.from('home')]);
+    const root = Buffer.concat([strangeHome, Buffer.from('/Talvo')]);
+    const under = (name) => Buffer.concat([root, Buffer.from(`/${name}`)]);
+    await mkdir(under('jre/bin'), { recursive: true });
+    await mkdir(under('jre/lib'));
+    // A runtime in place keeps the runtime row from downloading one.
+    await writeFile(under('jre/bin/java'), '#!/bin/sh\n', { mode: 0o755 });
+    await writeFile(under('jre/lib/jvm.cfg'), '-server KNOWN\n');
+    const staleName = Buffer.concat([Buffer.from([0xff]), Buffer.from('.tmp')]);
+    await writeFile(Buffer.concat([root, Buffer.from('/'), staleName]), 'left over');
+    // WebKitWebDriver starts the launcher through this, with that home.
+    const wrapper = path.join(home, 'launch-in-strange-home');
+    await writeFile(wrapper, `#!/bin/sh\nHOME="$(printf '%s/\\377home' "$HOME")"\nexport HOME\nexec '${launcherBinary}' "$@"\n`,
+      { mode: 0o755 });
+
+    const session = await startWebDriverSession(home, { binary: wrapper });
+    t.after(session.stop);
+    const { driver } = session;
+    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
+      { timeoutMs: 30000, what: 'the page to finish its start' });
+
+    const seen = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const cleanup = [];
+      (async () => {
+        const purge = await window.talvo.App.PurgeClientCache();
+        const finished = new Promise((resolve) => {
+          window.talvo.runtime.on('loader:progress', (row) => {
+            if (row.loader !== 'cleanup') return;
+            cleanup.push(row);
+            if (row.done) resolve();
+          });
+        });
+        window.talvo.App.RunPostLoginFlow();
+        await finished;
+        return { purge, cleanup };
+      })().then(done, (error) => done({ error: String(error) }));`);
+    assert.equal(seen.error, undefined);
+    // The result named the cache directory below the strange home.
+    assert.ok(seen.purge.ok, JSON.stringify(seen.purge));
+    assert.ok(seen.purge.path.endsWith('/\uFFFDhome/Talvo/game'), seen.purge.path);
+    assert.ok(seen.cleanup.some((row) => row.detail === 'Removing \uFFFD.tmp'), JSON.stringify(seen.cleanup));
+    assert.deepEqual(seen.cleanup.at(-1),
+      { loader: 'cleanup', title: 'Cleanup', detail: '1 file(s) removed', pct: 100, done: true });
+    const left = await readdir(root, { encoding: 'buffer' });
+    assert.ok(!left.some((name) => name.equals(staleName)), 'the stale file is gone');
   });
 });
