@@ -62,9 +62,8 @@ Status cacheStep(shell::ShellContext* context, const PreparationWork& work) {
 Status preparePlay(shell::ShellContext* context, const PreparationWork& work) {
   // Without a home directory there is no install root to prepare; nothing is
   // installed into a temporary stand-in.
-  if (homeDir().empty()) return Error("could not resolve user home directory");
+  if (Status root = ensureInstallRoot(); !root) return root;
   std::filesystem::path root = installRoot();
-  (void)install::makeDirectories(root, 0755);
   if (Status runtime = runtimeStep(context, work, root); !runtime) return runtime;
   if (Status client = clientStep(context, work, root); !client) return client;
   return cacheStep(context, work);

@@ -22,6 +22,12 @@ namespace {
 
 using DocumentRef = std::shared_ptr<const service::LauncherPayloadFull>;
 
+// The rows' keys and titles, in the order they start.
+constexpr std::pair<const char*, const char*> kRows[] = {
+    {"cleanup", "Cleanup"},  {"launcher", "Launcher update"}, {"jre", "Java runtime"},
+    {"client", "Talvo.jar"}, {"cache", "Game cache"},
+};
+
 // The failure shape shared by the rows that can fail: one log line naming
 // the operation, one emission with the row's prefix, then the final one.
 void failRow(shell::ShellContext* context, const std::string& loader, const std::string& title,
@@ -134,8 +140,15 @@ PreparationWork launcherPreparationWork() {
 }
 
 void runPreparationFlow(shell::ShellContext* context, const PreparationWork& work) {
-  std::error_code ignored;
-  std::filesystem::create_directories(installRoot(), ignored);
+  // Without a home directory nothing is installed anywhere: every row ends
+  // with the reason at once.
+  if (installRoot().empty()) {
+    for (const auto& [loader, title] : kRows) {
+      emitLoader(context, loader, title, kNoHomeDirectory, 100, true, kNoHomeDirectory);
+    }
+    return;
+  }
+  (void)ensureInstallRoot();
 
   // The client row waits for the launcher row's document; it is answered
   // exactly once, with nothing when the document could not be had.

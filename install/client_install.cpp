@@ -69,7 +69,7 @@ Status ensureClientFrom(const ClientProvision& provision, const fs::path& instal
   if (clientPath.lexically_normal() != (installRoot.lexically_normal() / kClientFile).lexically_normal()) {
     return Error("client path is outside the canonical Talvo install bundle");
   }
-  if (Status made = makeDirectories(installRoot, 0755); !made) {
+  if (Status made = makeDirectories(installRoot, 0700); !made) {
     return made.error().wrap("create client install directory");
   }
 

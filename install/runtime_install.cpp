@@ -50,7 +50,7 @@ Status downloadAndUnpack(const RuntimeArchive& archive, const std::filesystem::p
   // Fail closed: an archive without an expected digest is never trusted, so
   // there is no point in fetching it.
   if (trimDigest(archive.sha256).size() != 64) return Error("no expected SHA-256 for " + archive.name);
-  if (Status made = makeDirectories(installRoot, 0755); !made) return made;
+  if (Status made = makeDirectories(installRoot, 0700); !made) return made;
 
   std::filesystem::path archivePath = installRoot / archive.name;
   // The time stamp makes every attempt a new URL, so no cache between us and

@@ -1,12 +1,18 @@
 // talvo-invoke: the fixed command-line interface every integration test uses.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import {
-  mkdir, readdir, readFile, writeFile,
+  chmod, mkdir, readdir, readFile, writeFile,
 } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, it } from 'node:test';
 
-import { invoke, invokeUntil, makeHome } from '../support/launcher-tools.mjs';
+import {
+  invoke, invokeBinary, invokeUntil, makeHome,
+} from '../support/launcher-tools.mjs';
+
+// A uid with no entry in the password database, so it has no home there.
+const STRANGER_UID = '54321';
 
 describe('talvo-invoke', () => {
   it('calls methods in order and prints one JSON line per result', async (t) => {
@@ -55,6 +61,26 @@ describe('talvo-invoke', () => {
       assert.deepEqual(lines, [{ method: 'Version', result: '3.10' }], args.join(' '));
       assert.ok(Date.now() - started >= 600, `${args.join(' ')} returned before the wait ended`);
     }
+  });
+
+  it('keeps nothing anywhere without a home directory', async (t) => {
+    if (process.getuid() !== 0) {
+      t.skip('switching to a uid without a password entry needs root');
+      return;
+    }
+    // The temporary directory is where a home-less run used to keep its files.
+    const tmp = await makeHome(t);
+    await chmod(tmp, 0o777);
+    const env = { PATH: process.env.PATH, TMPDIR: tmp };
+    const { code, stdout, stderr } = await new Promise((resolve) => {
+      execFile('setpriv', [`--reuid=${STRANGER_UID}`, `--regid=${STRANGER_UID}`, '--clear-groups', invokeBinary,
+        'SetLastTab', '["news"]', 'RunPostLoginFlow'], { env, timeout: 30000 },
+      (error, out, err) => resolve({ code: error ? error.code : 0, stdout: out, stderr: err }));
+    });
+    assert.equal(code, 1, stderr);
+    assert.equal(stdout, '');
+    assert.equal(stderr, 'talvo-invoke: could not resolve user home directory\n');
+    assert.deepEqual(await readdir(tmp), [], 'nothing was written to the temporary directory');
   });
 
   it('encodes any bytes in results and events, so the clean-up copes with any file name', async (t) => {

@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // As the launcher: without a home directory nothing may be kept anywhere.
+  if (talvo::installRoot().empty()) {
+    std::cerr << "talvo-invoke: " << talvo::kNoHomeDirectory << '\n';
+    return 1;
+  }
   auto* launcher = new talvo::Launcher();  // process lifetime, as in the window program
   auto loop = std::make_shared<talvo::shell::HeadlessMainLoop>();
   talvo::shell::HeadlessContext context([](const std::string& event, const talvo::Json& payload) {
