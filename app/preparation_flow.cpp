@@ -82,13 +82,14 @@ void clientRow(shell::ShellContext* context, const PreparationWork& work, std::f
     emitLoader(context, "client", "Talvo.jar", "offline", 100, true, "offline");
     return;
   }
-  Status ready = work.ensureClient(installRoot(), clientJarPath(), document.get(), loaderSink(context, "client"));
+  Result<install::ClientReady> ready =
+      work.ensureClient(installRoot(), clientJarPath(), document.get(), loaderSink(context, "client"));
   if (!ready) {
     failRow(context, "client", "Talvo.jar", "ensureClient", "Download failed — ", ready.message());
     return;
   }
-  std::string version = readyClientVersion(document.get(), work.localClientVersion(installRoot()));
-  emitLoader(context, "client", "Talvo.jar", "Ready · v" + version, 100, true);
+  emitLoader(context, "client", "Talvo.jar",
+             clientReadyDetail(*ready, document.get(), work.localClientVersion(installRoot())), 100, true);
 }
 
 void cacheRow(shell::ShellContext* context, const PreparationWork& work) {
@@ -125,6 +126,17 @@ std::string readyClientVersion(const service::LauncherPayloadFull* document, con
   if (document != nullptr && !document->Client.Version.empty()) return document->Client.Version;
   if (!localVersion.empty()) return localVersion;
   return "installed";
+}
+
+std::string clientReadyDetail(const install::ClientReady& ready, const service::LauncherPayloadFull* document,
+                              const std::string& localVersion) {
+  std::string text = "Ready · v" + (ready.version.empty() ? readyClientVersion(document, localVersion) : ready.version);
+  if (!ready.updateError.empty()) {
+    text += " — update";
+    if (!ready.wantedVersion.empty()) text += " to v" + ready.wantedVersion;
+    text += " failed: " + ready.updateError;
+  }
+  return text;
 }
 
 PreparationWork launcherPreparationWork() {
