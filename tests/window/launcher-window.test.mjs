@@ -86,6 +86,7 @@ describe('launcher window', () => {
         opener: response.headers.get('cross-origin-opener-policy'),
         embedder: response.headers.get('cross-origin-embedder-policy'),
         permissions: response.headers.get('permissions-policy'),
+        policy: response.headers.get('content-security-policy'),
         missing: null,
       })).catch((error) => done({ error: String(error) }));`);
     assert.equal(headers.status, 200);
@@ -93,11 +94,23 @@ describe('launcher window', () => {
     assert.equal(headers.opener, 'same-origin');
     assert.equal(headers.embedder, 'require-corp');
     assert.match(headers.permissions, /^cross-origin-isolated=\(self "https:\/\/[^"]+"\)$/);
+    assert.match(headers.policy, /^default-src 'self'; script-src 'self'; style-src 'self'; /);
 
     const missing = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       fetch('/no-such-file.js').then((r) => done({ status: r.status, opener: r.headers.get('cross-origin-opener-policy') }));`);
     assert.deepEqual(missing, { status: 404, opener: 'same-origin' });
+    // The page runs under its policy: an injected inline script does not run.
+    const inline = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const refused = new Promise((resolve) => document.addEventListener('securitypolicyviolation',
+        (event) => resolve(event.effectiveDirective), { once: true }));
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true;';
+      document.body.append(script);
+      refused.then((directive) => done({ ran: window.__inlineRan === true, directive }));`);
+    assert.equal(inline.ran, false);
+    assert.match(inline.directive, /^script-src/);
 
     const calls = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
@@ -142,6 +155,49 @@ describe('launcher window', () => {
     // acceleration, so the picture is taken of the virtual display.
     const shot = await screenshotDisplay('window-webdriver');
     assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
+  });
+
+  it('refuses native calls from a frame of another origin', async (t) => {
+    const home = await makeHome(t);
+    await emulatorControl('POST', 'reset');
+    const session = await startWebDriverSession(home);
+    t.after(session.stop);
+    const { driver } = session;
+    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
+      { what: 'the page to finish its start' });
+
+    // A sandboxed frame has an origin of its own, yet the view hands it the
+    // same message channel as the page; the view's own address stays the page's.
+    await driver.executeScript(`
+      const frame = document.createElement('iframe');
+      frame.id = 'strangerFrame';
+      frame.setAttribute('sandbox', 'allow-scripts');
+      document.body.append(frame);`);
+    await driver.switchTo().frame(await driver.findElement({ id: 'strangerFrame' }));
+    const stranger = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.talvo;
+      if (!channel) { done({ origin: window.origin, reached: false }); return; }
+      const tries = [
+        { kind: 'call', method: 'Version', args: [] },
+        { kind: 'call', method: 'SetLastTab', args: ['stranger'] },
+        { kind: 'call', method: 'Version', args: [], proof: '0'.repeat(64) },
+      ];
+      Promise.all(tries.map((message) => channel.postMessage(message).then((value) => ({ value }),
+        (reason) => ({ refused: String(reason && reason.message ? reason.message : reason) }))))
+        .then((answers) => done({ origin: window.origin, reached: true, answers }));`);
+    await driver.switchTo().defaultContent();
+    assert.equal(stranger.origin, 'null', 'the frame has an opaque origin of its own');
+    assert.ok(stranger.reached, 'the channel is visible in the frame, so the refusal must come from the native side');
+    for (const answer of stranger.answers) {
+      assert.deepEqual(answer, { refused: 'calls are only accepted from the launcher page' });
+    }
+
+    // The page itself still reaches native code, and nothing the frame sent ran.
+    const page = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      Promise.all([window.talvo.App.Version(), window.talvo.App.LastTab()]).then(done, (e) => done(String(e)));`);
+    assert.deepEqual(page, ['3.10', '']);
   });
 
   it('encodes results and events whatever bytes their texts hold', async (t) => {
