@@ -215,10 +215,19 @@ describe('launcher window', () => {
     await writeFile(under('jre/lib/jvm.cfg'), '-server KNOWN\n');
     const staleName = Buffer.concat([Buffer.from([0xff]), Buffer.from('.tmp')]);
     await writeFile(Buffer.concat([root, Buffer.from('/'), staleName]), 'left over');
-    // WebKitWebDriver starts the launcher through this, with that home.
+    // WebKitWebDriver starts the launcher through this, with that home. WebKit
+    // can't name its own data folders below such a home and would use the
+    // working directory instead: they go below the test's home.
     const wrapper = path.join(home, 'launch-in-strange-home');
-    await writeFile(wrapper, `#!/bin/sh\nHOME="$(printf '%s/\\377home' "$HOME")"\nexport HOME\nexec '${launcherBinary}' "$@"\n`,
-      { mode: 0o755 });
+    await writeFile(wrapper, [
+      '#!/bin/sh',
+      `cd '${home}' || exit 1`,
+      `XDG_DATA_HOME='${home}/data' XDG_CACHE_HOME='${home}/cache'`,
+      'HOME="$(printf \'%s/\\377home\' "$HOME")"',
+      'export HOME XDG_DATA_HOME XDG_CACHE_HOME',
+      `exec '${launcherBinary}' "$@"`,
+      '',
+    ].join('\n'), { mode: 0o755 });
 
     const session = await startWebDriverSession(home, { binary: wrapper });
     t.after(session.stop);
@@ -226,19 +235,24 @@ describe('launcher window', () => {
     await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
       { timeoutMs: 30000, what: 'the page to finish its start' });
 
+    // Without the launcher document the client row is "offline" at once, so
+    // the flow below ends before the test does and leaves nothing running.
+    await emulatorControl('POST', 'faults', { method: 'GET', path: '/api/launcher', status: 503, times: 0 });
+    t.after(() => emulatorControl('DELETE', 'faults'));
     const seen = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       const cleanup = [];
       (async () => {
         const purge = await window.talvo.App.PurgeClientCache();
+        const ended = new Set();
         const finished = new Promise((resolve) => {
           window.talvo.runtime.on('loader:progress', (row) => {
-            if (row.loader !== 'cleanup') return;
-            cleanup.push(row);
-            if (row.done) resolve();
+            if (row.loader === 'cleanup') cleanup.push(row);
+            if (row.done) ended.add(row.loader);
+            if (ended.size === 5) resolve();
           });
         });
-        window.talvo.App.RunPostLoginFlow();
+        await window.talvo.App.RunPostLoginFlow();
         await finished;
         return { purge, cleanup };
       })().then(done, (error) => done({ error: String(error) }));`);
