@@ -23,6 +23,6 @@ export default [
   {
     // The page API script is a template: the native side fills in the method list.
     files: ['shell/gtk/page_api.js'],
-    languageOptions: { sourceType: 'script', globals: { __TALVO_METHODS__: 'readonly' } },
+    languageOptions: { sourceType: 'script', globals: { __TALVO_METHODS__: 'readonly', __TALVO_FRAME_PROOF__: 'readonly' } },
   },
 ];

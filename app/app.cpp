@@ -2,6 +2,7 @@
 
 #include "app/launcher_log.h"
 #include "app/version.h"
+#include "base/paths.h"
 #include "service/request_headers.h"
 #include "shell/process_context.h"
 
@@ -44,6 +45,9 @@ void App::startup(shell::ShellContext& context) {
   shell::setProcessContext(&context);
   // Requests identify the installation from the current configuration.
   service::useConfigIdentity(config_);
+  // The install root is made here, before anything is kept in it, so it is
+  // the user's alone; without a home directory nothing is kept at all.
+  (void)ensureInstallRoot();
   config_.loadConfig();
   config_.ensureInstallUUID();
   if (Status bridge = bridge_->startIPCBridge(); !bridge.ok()) {

@@ -8,6 +8,7 @@
 #include "app/launcher.h"
 #include "app/launcher_log.h"
 #include "app/patterns.h"
+#include "base/paths.h"
 #include "build_settings.h"
 #include "desktop/app_icon_season.h"
 #include "frontend/frontend_files.h"
@@ -26,6 +27,13 @@ bool automationRequested() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything the launcher keeps (configuration, log, hand-off port, game)
+  // lives under the home directory; without one it keeps nothing and, rather
+  // than run half-blind, does not start.
+  if (talvo::installRoot().empty()) {
+    std::fprintf(stderr, "talvo-launcher: %s\n", talvo::kNoHomeDirectory);
+    return 1;
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   talvo::identity::parsePlayTokenFromArgs(args);
   // One launcher per user: a second start hands its link (or a wake request)

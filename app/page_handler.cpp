@@ -1,5 +1,6 @@
 #include "shell/page_handler.h"
 
+#include "app/content_policy.h"
 #include "app/launcher.h"
 #include "app/map_isolation.h"
 #include "build_settings.h"
@@ -8,7 +9,11 @@
 namespace talvo {
 
 shell::HttpHandler launcherPageHandler() {
-  return shell::makePageHandler(frontendFiles(), nullptr, launcherMapIsolation(build::kWebOrigin));
+  shell::Middleware isolation = launcherMapIsolation(build::kWebOrigin);
+  shell::Middleware contentPolicy = launcherContentSecurityPolicy();
+  return shell::makePageHandler(frontendFiles(), nullptr, [isolation, contentPolicy](shell::HttpHandler next) {
+    return isolation(contentPolicy(std::move(next)));
+  });
 }
 
 }  // namespace talvo

@@ -16,7 +16,6 @@ ProcessPatterns compile() {
       exact(R"(^[45]_[0-9]{1,7}_[0-9]{1,7}(?:_frame[0-9]+\.png|\.(?:json|toml))$)"),
       exact(R"(^(hs_err_pid|replay_pid)(\d+)\.log$)"),
       exact(R"((?:java|openjdk) version "([0-9]+))"),
-      exact(R"(^[0-9]+(?:\.[0-9]+){3}$)"),
       exact("^[a-f0-9]{40}$"),
       exact("^[a-f0-9]{64}$"),
       exact("^talvo-release-[a-z0-9][a-z0-9-]{2,62}$"),
@@ -39,6 +38,28 @@ ProcessPatterns compile() {
 const ProcessPatterns& processPatterns() {
   static const ProcessPatterns patterns = compile();
   return patterns;
+}
+
+bool matchesBounded(std::string_view text, const std::regex& pattern, size_t maxLength) {
+  if (text.size() > maxLength) return false;
+  return std::regex_match(text.begin(), text.end(), pattern);
+}
+
+bool isReleaseVersion(std::string_view text) {
+  if (text.size() > kMaxReleaseVersionLength) return false;
+  int parts = 1;
+  bool digitsInPart = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digitsInPart = true;
+    } else if (c == '.' && digitsInPart) {
+      ++parts;
+      digitsInPart = false;
+    } else {
+      return false;
+    }
+  }
+  return parts == 4 && digitsInPart;
 }
 
 }  // namespace talvo

@@ -33,14 +33,15 @@ Status clientStep(shell::ShellContext* context, const PreparationWork& work, con
   emitLoader(context, "client", "Talvo.jar", "Checking for updates", 0);
   Result<service::LauncherPayloadFull> fetched = work.fetchDocument();
   const service::LauncherPayloadFull* document = fetched.ok() ? &fetched.value() : nullptr;
-  Status ready = work.ensureClient(root, clientJarPath(), document, loaderSink(context, "client"));
+  Result<install::ClientReady> ready =
+      work.ensureClient(root, clientJarPath(), document, loaderSink(context, "client"));
   if (!ready) {
     logLine("PlayGame: Talvo client verification/update failed: " + ready.message());
     emitLoader(context, "client", "Talvo.jar", ready.message(), 100, true, ready.message());
     return ready.error().wrap("Talvo.jar verification failed");
   }
-  std::string version = readyClientVersion(document, work.localClientVersion(root));
-  emitLoader(context, "client", "Talvo.jar", "Ready · v" + version, 100, true);
+  emitLoader(context, "client", "Talvo.jar", clientReadyDetail(*ready, document, work.localClientVersion(root)), 100,
+             true);
   return okStatus();
 }
 
@@ -62,9 +63,8 @@ Status cacheStep(shell::ShellContext* context, const PreparationWork& work) {
 Status preparePlay(shell::ShellContext* context, const PreparationWork& work) {
   // Without a home directory there is no install root to prepare; nothing is
   // installed into a temporary stand-in.
-  if (homeDir().empty()) return Error("could not resolve user home directory");
+  if (Status root = ensureInstallRoot(); !root) return root;
   std::filesystem::path root = installRoot();
-  (void)install::makeDirectories(root, 0755);
   if (Status runtime = runtimeStep(context, work, root); !runtime) return runtime;
   if (Status client = clientStep(context, work, root); !client) return client;
   return cacheStep(context, work);

@@ -22,6 +22,12 @@ namespace {
 
 using DocumentRef = std::shared_ptr<const service::LauncherPayloadFull>;
 
+// The rows' keys and titles, in the order they start.
+constexpr std::pair<const char*, const char*> kRows[] = {
+    {"cleanup", "Cleanup"},  {"launcher", "Launcher update"}, {"jre", "Java runtime"},
+    {"client", "Talvo.jar"}, {"cache", "Game cache"},
+};
+
 // The failure shape shared by the rows that can fail: one log line naming
 // the operation, one emission with the row's prefix, then the final one.
 void failRow(shell::ShellContext* context, const std::string& loader, const std::string& title,
@@ -76,13 +82,14 @@ void clientRow(shell::ShellContext* context, const PreparationWork& work, std::f
     emitLoader(context, "client", "Talvo.jar", "offline", 100, true, "offline");
     return;
   }
-  Status ready = work.ensureClient(installRoot(), clientJarPath(), document.get(), loaderSink(context, "client"));
+  Result<install::ClientReady> ready =
+      work.ensureClient(installRoot(), clientJarPath(), document.get(), loaderSink(context, "client"));
   if (!ready) {
     failRow(context, "client", "Talvo.jar", "ensureClient", "Download failed — ", ready.message());
     return;
   }
-  std::string version = readyClientVersion(document.get(), work.localClientVersion(installRoot()));
-  emitLoader(context, "client", "Talvo.jar", "Ready · v" + version, 100, true);
+  emitLoader(context, "client", "Talvo.jar",
+             clientReadyDetail(*ready, document.get(), work.localClientVersion(installRoot())), 100, true);
 }
 
 void cacheRow(shell::ShellContext* context, const PreparationWork& work) {
@@ -121,6 +128,17 @@ std::string readyClientVersion(const service::LauncherPayloadFull* document, con
   return "installed";
 }
 
+std::string clientReadyDetail(const install::ClientReady& ready, const service::LauncherPayloadFull* document,
+                              const std::string& localVersion) {
+  std::string text = "Ready · v" + (ready.version.empty() ? readyClientVersion(document, localVersion) : ready.version);
+  if (!ready.updateError.empty()) {
+    text += " — update";
+    if (!ready.wantedVersion.empty()) text += " to v" + ready.wantedVersion;
+    text += " failed: " + ready.updateError;
+  }
+  return text;
+}
+
 PreparationWork launcherPreparationWork() {
   return {
       .cleanup = install::cleanupInstallDir,
@@ -134,8 +152,15 @@ PreparationWork launcherPreparationWork() {
 }
 
 void runPreparationFlow(shell::ShellContext* context, const PreparationWork& work) {
-  std::error_code ignored;
-  std::filesystem::create_directories(installRoot(), ignored);
+  // Without a home directory nothing is installed anywhere: every row ends
+  // with the reason at once.
+  if (installRoot().empty()) {
+    for (const auto& [loader, title] : kRows) {
+      emitLoader(context, loader, title, kNoHomeDirectory, 100, true, kNoHomeDirectory);
+    }
+    return;
+  }
+  (void)ensureInstallRoot();
 
   // The client row waits for the launcher row's document; it is answered
   // exactly once, with nothing when the document could not be had.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "install/client_install.h"
 #include "install/progress.h"
 #include "service/launcher_document.h"
 #include "shell/shell_context.h"
@@ -23,8 +24,9 @@ struct PreparationWork {
   std::function<Status(const std::filesystem::path& root, const std::filesystem::path& javaBin,
                        const install::ProgressSink&)>
       ensureRuntime;
-  std::function<Status(const std::filesystem::path& root, const std::filesystem::path& clientPath,
-                       const service::LauncherPayloadFull* document, const install::ProgressSink&)>
+  std::function<Result<install::ClientReady>(const std::filesystem::path& root, const std::filesystem::path& clientPath,
+                                             const service::LauncherPayloadFull* document,
+                                             const install::ProgressSink&)>
       ensureClient;
   std::function<Status(const install::ProgressSink&)> ensureCache;
   std::function<bool()> cacheLooksPopulated;
@@ -40,8 +42,17 @@ PreparationWork launcherPreparationWork();
 // emitted) and the launcher log. Blocks the calling thread.
 void runPreparationFlow(shell::ShellContext* context, const PreparationWork& work);
 
-// What the client row shows after "Ready · v": the document's client version,
-// else the installed one, else "installed".
+// What the client row shows after "Ready · v" when the client's work names no
+// version: the document's client version, else the installed one, else
+// "installed".
 std::string readyClientVersion(const service::LauncherPayloadFull* document, const std::string& localVersion);
+
+// The client row's final text: "Ready · v" and the version of the client
+// that is in place and runs (readyClientVersion when the work names none);
+// when an announced update could not be installed, followed by " — update
+// to v<wanted> failed: <cause>" (" — update failed: <cause>" without a
+// version), so the older client is never mistaken for the announced one.
+std::string clientReadyDetail(const install::ClientReady& ready, const service::LauncherPayloadFull* document,
+                              const std::string& localVersion);
 
 }  // namespace talvo

@@ -1,10 +1,14 @@
 #include "base/paths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
+
+#include "base/unique_fd.h"
 
 namespace talvo {
 
@@ -23,8 +27,17 @@ std::filesystem::path homeDir() {
 
 std::filesystem::path installRoot() {
   std::filesystem::path home = homeDir();
-  if (home.empty()) return std::filesystem::temp_directory_path() / "Talvo";
+  if (home.empty()) return {};
   return home / "Talvo";
+}
+
+Status ensureInstallRoot() {
+  std::filesystem::path root = installRoot();
+  if (root.empty()) return Error(kNoHomeDirectory);
+  if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Error("create install root " + root.string() + ": " + errnoText());
+  }
+  return okStatus();
 }
 
 }  // namespace talvo

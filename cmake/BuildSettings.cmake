@@ -67,6 +67,11 @@ elseif(NOT "${_TALVO_GENERATED_RELEASE_KEY_ID}" STREQUAL "" AND
   message(FATAL_ERROR "a release build must not trust the development release key; set TALVO_RELEASE_KEY_ID and TALVO_RELEASE_PUBLIC_KEY")
 endif()
 set(TALVO_JRE_SHA256_LINUX_X64 "" CACHE STRING "SHA-256 of the Java runtime archive for Linux x64")
+set(TALVO_JRE_MAX_BYTES 536870912 CACHE STRING "Most bytes a Java runtime archive download may bring")
+string(LENGTH "${TALVO_JRE_MAX_BYTES}" _jre_max_digits)
+if(NOT TALVO_JRE_MAX_BYTES MATCHES "^[1-9][0-9]*$" OR _jre_max_digits GREATER 18)
+  message(FATAL_ERROR "TALVO_JRE_MAX_BYTES must be a positive byte count, not '${TALVO_JRE_MAX_BYTES}'")
+endif()
 
 # Development-only knobs.
 set(TALVO_DEV_CONNECT_TO "${_connect_to}" CACHE STRING "development only: libcurl connect-to entries, comma separated")

@@ -22,10 +22,23 @@ void from_json(const Json& json, SsoMintResponse& response) {
   json_read::int64(json, "expires_in", response.ExpiresIn);
 }
 
+constexpr size_t kMaxSitePathBytes = 2048;
+
 }  // namespace
+
+bool isWebSitePath(std::string_view target) {
+  if (target.empty() || target.size() > kMaxSitePathBytes || target[0] != '/') return false;
+  if (target.size() > 1 && target[1] == '/') return false;
+  for (char c : target) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || byte < 0x20 || byte == 0x7f) return false;
+  }
+  return true;
+}
 
 Status OpenWithHandoff(SessionState& session, const std::string& target) {
   if (target.empty()) return okStatus();
+  if (!isWebSitePath(target)) return Error(kRefusingNonSitePath);
   std::string fallback = std::string(build::kWebOrigin) + target;
   if (std::string token = session.token(); !token.empty()) {
     auto minted = service::postJSONWithLimit<SsoMintResponse>(launcherURL("/sso/mint"), Json{{"target", target}}, token,

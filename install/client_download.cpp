@@ -26,7 +26,7 @@ Status downloadAndInstallTrustedClient(const std::filesystem::path& installRoot,
 
   const desktopArtifactTrust& artifact = release.Manifest.Artifact;
   if (Status downloaded = downloadFlow(artifact.URL, stagedPath / kClientFile, "Downloading protected client",
-                                       artifact.Size, artifact.SHA256, sink);
+                                       artifact.Size, artifact.SHA256, artifact.Size, sink);
       !downloaded) {
     return downloaded;
   }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/launcher_log.h"
+#include "app/patterns.h"
 #include "install/client_bundle.h"
 #include "install/client_download.h"
 #include "install/client_lock.h"
@@ -59,17 +60,32 @@ std::optional<trustedDesktopRelease> repairedLocal(const ClientProvision& provis
   return local;
 }
 
+// The local client stays while the document announces a higher release
+// that could not be had: say which, and why.
+ClientReady keptOlder(const trustedDesktopRelease& local, const service::LauncherPayloadFull* document,
+                      const std::string& failure) {
+  ClientReady ready{local.Manifest.Version, "", ""};
+  if (document == nullptr || document->Client.Version.empty()) return ready;
+  const std::string& announced = document->Client.Version;
+  bool releaseVersion = isReleaseVersion(announced);
+  if (releaseVersion && compareClientReleaseVersions(announced, local.Manifest.Version).order <= 0) return ready;
+  if (releaseVersion) ready.wantedVersion = announced;
+  ready.updateError = failure;
+  return ready;
+}
+
 }  // namespace
 
 ClientProvision defaultClientProvision() { return {bundledPayloadRoot(), builtInReleaseTrust()}; }
 
-Status ensureClientFrom(const ClientProvision& provision, const fs::path& installRoot, const fs::path& clientPath,
-                        const service::LauncherPayloadFull* document, const ProgressSink& sink) {
+Result<ClientReady> ensureClientFrom(const ClientProvision& provision, const fs::path& installRoot,
+                                     const fs::path& clientPath, const service::LauncherPayloadFull* document,
+                                     const ProgressSink& sink) {
   std::lock_guard hold(clientLock());
   if (clientPath.lexically_normal() != (installRoot.lexically_normal() / kClientFile).lexically_normal()) {
     return Error("client path is outside the canonical Talvo install bundle");
   }
-  if (Status made = makeDirectories(installRoot, 0755); !made) {
+  if (Status made = makeDirectories(installRoot, 0700); !made) {
     return made.error().wrap("create client install directory");
   }
 
@@ -79,7 +95,7 @@ Status ensureClientFrom(const ClientProvision& provision, const fs::path& instal
     if (!local) return remote.error().wrap("no verified Talvo client is available");
     logLine("signed release refresh unavailable; using last verified client: " + remote.message());
     reportReady(sink, local->Manifest.Version);
-    return okStatus();
+    return keptOlder(*local, document, remote.message());
   }
 
   if (local) {
@@ -87,26 +103,26 @@ Status ensureClientFrom(const ClientProvision& provision, const fs::path& instal
     if (!transition) return transition.error();
     if (*transition == ClientTransition::KeepLocal) {
       reportReady(sink, local->Manifest.Version);
-      return okStatus();
+      return ClientReady{local->Manifest.Version, "", ""};
     }
     report(sink, "Update available", "v" + local->Manifest.Version + " → v" + remote->Manifest.Version, 0);
   }
 
   if (Status installed = downloadAndInstallTrustedClient(installRoot, *remote, sink, provision.trust); !installed) {
-    if (!local) return installed;
+    if (!local) return installed.error();
     logLine("signed client update failed; retaining last verified client: " + installed.message());
-    return okStatus();
+    return ClientReady{local->Manifest.Version, remote->Manifest.Version, installed.message()};
   }
   Result<TrustedClientBundle> installed = readTrustedClientBundle(installRoot, provision.trust);
   if (!installed) return installed.error().wrap("installed client failed final signature verification");
   const std::string& version = installed->Release.Manifest.Version;
   saveLocalClientVersion(installRoot, version);
   reportReady(sink, version);
-  return okStatus();
+  return ClientReady{version, "", ""};
 }
 
-Status ensureClient(const fs::path& installRoot, const fs::path& clientPath,
-                    const service::LauncherPayloadFull* document, const ProgressSink& sink) {
+Result<ClientReady> ensureClient(const fs::path& installRoot, const fs::path& clientPath,
+                                 const service::LauncherPayloadFull* document, const ProgressSink& sink) {
   return ensureClientFrom(defaultClientProvision(), installRoot, clientPath, document, sink);
 }
 

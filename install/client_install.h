@@ -33,6 +33,13 @@ struct ClientProvision {
 // The package payload beside the executable and the build's release trust.
 ClientProvision defaultClientProvision();
 
+// What ensureClient left in place.
+struct ClientReady {
+  std::string version;        // the verified bundle's own release version: the client that runs
+  std::string wantedVersion;  // the announced release that could not be installed; empty when unknown
+  std::string updateError;    // why it could not; empty when nothing failed
+};
+
 // Brings the bundle in `installRoot` to the release `document` announces
 // (none: offline). `clientPath` must be install root / "Talvo.jar" ("client
 // path is outside the canonical Talvo install bundle"). A local bundle that
@@ -52,12 +59,16 @@ ClientProvision defaultClientProvision();
 //     ("installed client failed final signature verification: %w"), then
 //     "version.txt" is written and "Talvo.jar", "Ready · verified v<new>",
 //     100 emitted.
-// The local version is the verified bundle's own release version.
-Status ensureClient(const std::filesystem::path& installRoot, const std::filesystem::path& clientPath,
-                    const service::LauncherPayloadFull* document, const ProgressSink& sink);
-Status ensureClientFrom(const ClientProvision& provision, const std::filesystem::path& installRoot,
-                        const std::filesystem::path& clientPath, const service::LauncherPayloadFull* document,
-                        const ProgressSink& sink);
+// The local version is the verified bundle's own release version. On
+// success the result names the client that is in place; when it is the
+// older one because the announced higher release could not be fetched or
+// installed, the result carries that release's version (when it is a
+// release version) and the failure.
+Result<ClientReady> ensureClient(const std::filesystem::path& installRoot, const std::filesystem::path& clientPath,
+                                 const service::LauncherPayloadFull* document, const ProgressSink& sink);
+Result<ClientReady> ensureClientFrom(const ClientProvision& provision, const std::filesystem::path& installRoot,
+                                     const std::filesystem::path& clientPath,
+                                     const service::LauncherPayloadFull* document, const ProgressSink& sink);
 
 // Installs the bundle in install root / "client-recovery" when it verifies.
 // false (no error) when one of its files is missing; any other verification

@@ -39,7 +39,7 @@ Result<bool> seedBundledClientFrom(const fs::path& payloadRoot, const fs::path& 
     return bundled.error().wrap("verify bundled protected client");
   }
   fs::path installRoot = clientPath.parent_path();
-  if (Status made = makeDirectories(installRoot, 0755); !made) {
+  if (Status made = makeDirectories(installRoot, 0700); !made) {
     return made.error().wrap("create client install directory");
   }
   StagingGuard staging(installRoot / kBundleStagedDir);

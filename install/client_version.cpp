@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "app/atomic_file.h"
 #include "base/text.h"
 #include "base/unique_fd.h"
 #include "install/client_install.h"
@@ -87,10 +88,9 @@ std::string readLocalClientVersion(const std::filesystem::path& installRoot) {
 }
 
 void saveLocalClientVersion(const std::filesystem::path& installRoot, const std::string& version) {
-  UniqueFd file(::open((installRoot / "version.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!file.valid()) return;
-  (void)writeAll(file.get(), version);
-  (void)file.close();
+  // Replaced whole, like every launcher file: a link in its place is
+  // replaced, never followed, and a reader never sees half a version.
+  (void)writeLauncherFile(installRoot / "version.txt", version);
 }
 
 }  // namespace talvo::install

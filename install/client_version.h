@@ -29,9 +29,10 @@ struct ClientVersionOrder {
 // Pure.
 ClientVersionOrder compareClientReleaseVersions(std::string_view a, std::string_view b);
 
-// Writes `version` to install root / "version.txt" (created or truncated,
-// mode 0644 before the umask, no line feed). Failures are ignored: the file
-// only names the last downloaded release; nothing trusts it.
+// Writes `version` to install root / "version.txt" (no line feed) with the
+// atomic file write, so the file ends with mode 0600 and a link at its name
+// is replaced, not followed. Failures are ignored: the file only names the
+// last downloaded release; nothing trusts it.
 void saveLocalClientVersion(const std::filesystem::path& installRoot, const std::string& version);
 
 // readLocalClientVersion, the reader of that file, belongs to the client

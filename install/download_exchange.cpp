@@ -141,7 +141,9 @@ DownloadEnd runDownload(const DownloadRequest& request, DownloadReceiver& receiv
 
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect never leaves https: a download that began there must not be
+  // carried on in clear text, where anyone on the way could change it.
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kBufferSize);

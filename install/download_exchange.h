@@ -50,7 +50,8 @@ class DownloadReceiver {
 struct DownloadRequest {
   std::string url;
   service::Headers headers;
-  // Followed at most 10 times. When false, a redirect is the final answer.
+  // Followed at most 10 times, and only to https (a redirect to anything
+  // else fails the transfer). When false, a redirect is the final answer.
   bool followRedirects = true;
   std::chrono::seconds stallTime{60};
 };

@@ -32,8 +32,13 @@ bool isRedirect(const DownloadAnswer& answer) {
 class FlowReceiver : public DownloadReceiver {
  public:
   FlowReceiver(const std::filesystem::path& destination, const std::string& label, int64_t expectedSize, bool guarded,
-               const ProgressSink& sink)
-      : destination_(destination), label_(label), expectedSize_(expectedSize), guarded_(guarded), sink_(sink) {}
+               int64_t byteLimit, const ProgressSink& sink)
+      : destination_(destination),
+        label_(label),
+        expectedSize_(expectedSize),
+        guarded_(guarded),
+        byteLimit_(byteLimit),
+        sink_(sink) {}
 
   Status answer(const DownloadAnswer& answer) override {
     Status taken = take(answer);
@@ -53,6 +58,7 @@ class FlowReceiver : public DownloadReceiver {
       return Error("downloaded artifact size mismatch: got more than " + std::to_string(expectedSize_) +
                    " bytes, want " + std::to_string(expectedSize_));
     }
+    if (!guarded_ && received_ + size > byteLimit_) return overLimit();
     if (Status written = writeAll(file_.get(), piece); !written) return written.error().wrap("write download");
     received_ += size;
     if (throttle_.due(ProgressThrottle::Clock::now())) emitFlowProgress(sink_, label_, received_, total_);
@@ -78,16 +84,21 @@ class FlowReceiver : public DownloadReceiver {
       errorBody_.emplace(kErrorBodyLimit, service::BoundedBody::Overflow::Fail);
       return okStatus();
     }
+    // An announced size over the limit is refused before anything is written.
+    if (!guarded_ && answer.contentLength > byteLimit_) return overLimit();
     file_ = UniqueFd(::open(destination_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file_.valid()) return Error("open " + destination_.string() + ": " + errnoText());
     total_ = answer.contentLength > 0 ? answer.contentLength : expectedSize_;
     return okStatus();
   }
 
+  Error overLimit() const { return Error("download exceeds its limit of " + std::to_string(byteLimit_) + " bytes"); }
+
   const std::filesystem::path& destination_;
   const std::string& label_;
   int64_t expectedSize_;
   bool guarded_;
+  int64_t byteLimit_;
   const ProgressSink& sink_;
 
   int status_ = 0;
@@ -105,11 +116,15 @@ std::chrono::seconds downloadStallTime() { return std::chrono::seconds(stallSeco
 void setDownloadStallTime(std::chrono::seconds stallTime) { stallSeconds.store(stallTime.count()); }
 
 Status downloadFlow(const std::string& url, const std::filesystem::path& destination, const std::string& label,
-                    int64_t expectedSize, const std::string& expectedSha256, const ProgressSink& sink) {
+                    int64_t expectedSize, const std::string& expectedSha256, int64_t byteLimit,
+                    const ProgressSink& sink) {
   if (Status valid = checkDownloadUrl(url); !valid) return valid.error().wrap("build request");
   bool guarded = isProtectedDownload(expectedSize, expectedSha256);
   if (guarded) {
     if (Status metadata = checkArtifactMetadata(expectedSize, expectedSha256); !metadata) return metadata;
+  } else if (byteLimit <= 0) {
+    // Fail closed: an endless answer would otherwise fill the disk.
+    return Error("download has no size limit");
   }
 
   DownloadRequest request;
@@ -119,7 +134,7 @@ Status downloadFlow(const std::string& url, const std::filesystem::path& destina
   request.followRedirects = !guarded;
   request.stallTime = downloadStallTime();
 
-  FlowReceiver receiver(destination, label, expectedSize, guarded, sink);
+  FlowReceiver receiver(destination, label, expectedSize, guarded, byteLimit, sink);
   DownloadEnd end = runDownload(request, receiver);
   if (!end.answered) return end.failed ? end.failed->wrap("download") : *end.stopped;
   // A refused redirect, or a destination that can't be opened.

@@ -16,6 +16,8 @@ namespace talvo::install {
 
 // Downloads `url` into `destination` (created or truncated, mode 0666 before
 // the umask), with the client user agent and "X-Talvo-Client-Release: 1".
+// A protected download is limited to its signed size; any other one to
+// `byteLimit` bytes (ignored for a protected one).
 // `label` is the title of every progress emission: at most one every 150 ms
 // while data arrives ("%.1f / %.1f MB" or "%.1f MB downloaded"), and one at
 // 100 when the file is complete.
@@ -32,10 +34,19 @@ namespace talvo::install {
 //   "downloaded artifact size mismatch: got more than %d bytes, want %d"
 //                                           a protected download received more
 //                                           than its size; it stops right there
+//   "download exceeds its limit of %d bytes"
+//                                           an unprotected download announced or
+//                                           received more than `byteLimit`; it
+//                                           stops right there
+//   "download has no size limit"            an unprotected download without a
+//                                           positive `byteLimit`, before sending
 //   the errors of verifyDownloadedArtifact  protected downloads, at the end
 // A protected download whose metadata lacks a valid size or digest fails
 // before sending anything, with checkArtifactMetadata's error: it could never
 // pass, and without a size an endless answer could fill the disk.
+//
+// A redirect is followed only to https (a protected download follows none):
+// refused otherwise, with libcurl's text after "download: ".
 //
 // A refused redirect, an error answer or a request that fails before the answer never
 // touches `destination`. After a failure past that point whatever was written
@@ -44,7 +55,8 @@ namespace talvo::install {
 //
 // Blocks the calling thread; the sink runs on it. Any number may run at once.
 Status downloadFlow(const std::string& url, const std::filesystem::path& destination, const std::string& label,
-                    int64_t expectedSize, const std::string& expectedSha256, const ProgressSink& sink);
+                    int64_t expectedSize, const std::string& expectedSha256, int64_t byteLimit,
+                    const ProgressSink& sink);
 
 // A download that receives nothing for this long fails. 60 seconds; tests
 // shorten it. Any thread.

@@ -1,7 +1,6 @@
 #include "install/release_fetch.h"
 
 #include <chrono>
-#include <regex>
 
 #include "app/patterns.h"
 #include "install/release_files.h"
@@ -60,8 +59,7 @@ Result<trustedDesktopRelease> fetchTrustedDesktopRelease(const service::Launcher
                                                          const ReleaseTrust& trust) {
   if (document == nullptr) return Error("launcher API release metadata is unavailable");
   const service::LauncherClientRelease& client = document->Client;
-  if (!std::regex_match(client.Version, processPatterns().releaseVersion) || client.ManifestURL.empty() ||
-      client.ManifestSignatureURL.empty()) {
+  if (!isReleaseVersion(client.Version) || client.ManifestURL.empty() || client.ManifestSignatureURL.empty()) {
     return Error("launcher API lacks signed desktop release metadata");
   }
   if (!validateImmutableDesktopURL(client.ManifestURL, client.Version, kManifestFile, trust) ||

@@ -1,6 +1,5 @@
 #include "install/release_parse.h"
 
-#include <regex>
 #include <string>
 
 #include "app/patterns.h"
@@ -15,9 +14,7 @@
 namespace talvo::install {
 namespace {
 
-bool matches(const std::string& text, const std::regex& pattern) { return std::regex_match(text, pattern); }
-
-bool isSHA256(const std::string& text) { return matches(text, processPatterns().sha256Hex); }
+bool isSHA256(const std::string& text) { return matchesBounded(text, processPatterns().sha256Hex, 64); }
 
 bool hasValidArtifactMetadata(const desktopArtifactTrust& artifact) {
   return artifact.Filename == kClientFile && artifact.Size > 0 && isSHA256(artifact.SHA256) &&
@@ -58,8 +55,7 @@ Result<trustedDesktopRelease> parseTrustedDesktopRelease(std::string_view manife
   if (manifest.KeyID != trust.keyId || !isReleaseKeyId(manifest.KeyID)) {
     return Error("desktop release manifest names an untrusted key ID");
   }
-  if (!matches(manifest.Version, processPatterns().releaseVersion) ||
-      !matches(manifest.SourceRevision, processPatterns().hex40)) {
+  if (!isReleaseVersion(manifest.Version) || !matchesBounded(manifest.SourceRevision, processPatterns().hex40, 40)) {
     return Error("desktop release manifest has invalid version identity");
   }
   const desktopArtifactTrust& artifact = manifest.Artifact;

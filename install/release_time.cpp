@@ -19,6 +19,10 @@ int daysIn(int year, int month) {
 bool isRFC3339DateTime(const std::string& text) {
   static const std::regex form(
       R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(\.[0-9]+)?(Z|[+-]([0-9]{2}):([0-9]{2}))$)");
+  // The longest accepted form has nanoseconds and an offset; anything much
+  // longer is refused before the (recursive) match.
+  constexpr size_t kMaxLength = 64;
+  if (text.size() > kMaxLength) return false;
   std::smatch m;
   if (!std::regex_match(text, m, form)) return false;
   int year = number(m[1]);

@@ -18,14 +18,15 @@ constexpr size_t kPublicKeySize = 32;
 // be lenient about.
 bool isBase64Of32Bytes(const std::string& text) {
   static const std::regex form("^[A-Za-z0-9+/]{43}=$");
-  return std::regex_match(text, form);
+  return matchesBounded(text, form, 44);
 }
 
 }  // namespace
 
 ReleaseTrust builtInReleaseTrust() { return {build::kReleaseKeyId, build::kReleasePublicKey, build::kApiOrigin}; }
 
-bool isReleaseKeyId(const std::string& keyId) { return std::regex_match(keyId, processPatterns().releaseKeyId); }
+// "talvo-release-" and at most 63 more characters.
+bool isReleaseKeyId(const std::string& keyId) { return matchesBounded(keyId, processPatterns().releaseKeyId, 77); }
 
 Result<std::string> trustedReleasePublicKey(const ReleaseTrust& trust) {
   if (!isReleaseKeyId(trust.keyId)) return Error("launcher has no trusted Talvo release key ID");

@@ -50,13 +50,14 @@ Status downloadAndUnpack(const RuntimeArchive& archive, const std::filesystem::p
   // Fail closed: an archive without an expected digest is never trusted, so
   // there is no point in fetching it.
   if (trimDigest(archive.sha256).size() != 64) return Error("no expected SHA-256 for " + archive.name);
-  if (Status made = makeDirectories(installRoot, 0755); !made) return made;
+  if (Status made = makeDirectories(installRoot, 0700); !made) return made;
 
   std::filesystem::path archivePath = installRoot / archive.name;
   // The time stamp makes every attempt a new URL, so no cache between us and
   // the services can hand back a stale archive.
   std::string url = archive.url + "?t=" + unixSeconds();
-  if (Status downloaded = downloadFlow(url, archivePath, "Downloading Java runtime", 0, "", sink); !downloaded) {
+  if (Status downloaded = downloadFlow(url, archivePath, "Downloading Java runtime", 0, "", archive.maxBytes, sink);
+      !downloaded) {
     return downloaded;
   }
   Result<std::string> digest = fileSHA256(archivePath);

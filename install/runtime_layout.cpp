@@ -32,17 +32,18 @@ Result<RuntimeArchive> jreArchiveFor(std::string_view system, std::string_view a
   if (system == "linux" || system == "darwin") {
     std::string name = (system == "linux" ? "jre-linux-" : "jre-macos-") + word + ".zip";
     std::string sha256 = system == "linux" && word == "x64" ? origins.sha256LinuxX64 : "";
-    return RuntimeArchive{name, origins.api + "/runtimes/" + name, sha256};
+    return RuntimeArchive{name, origins.api + "/runtimes/" + name, sha256, origins.maxBytes};
   }
   if (system == "windows" && word == "x64") {
-    return RuntimeArchive{"jre-windows-x64.zip", origins.web + "/jre-win64.zip", ""};
+    return RuntimeArchive{"jre-windows-x64.zip", origins.web + "/jre-win64.zip", "", origins.maxBytes};
   }
   return none;
 }
 
 Result<RuntimeArchive> jreArchive(std::string_view system, std::string_view architecture) {
-  return jreArchiveFor(system, architecture,
-                       RuntimeOrigins{build::kApiOrigin, build::kWebOrigin, build::kJreSha256LinuxX64});
+  return jreArchiveFor(
+      system, architecture,
+      RuntimeOrigins{build::kApiOrigin, build::kWebOrigin, build::kJreSha256LinuxX64, build::kJreMaxBytes});
 }
 
 }  // namespace talvo::install

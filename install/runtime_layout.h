@@ -2,6 +2,7 @@
 // archive holds it for each system.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,15 +24,17 @@ bool jreLooksValid(const std::filesystem::path& home);
 std::string detectJRE();
 
 struct RuntimeArchive {
-  std::string name;    // the file name it is downloaded to, e.g. "jre-linux-x64.zip"
-  std::string url;     // where it is downloaded from
-  std::string sha256;  // its expected digest; empty when the build names none
+  std::string name;      // the file name it is downloaded to, e.g. "jre-linux-x64.zip"
+  std::string url;       // where it is downloaded from
+  std::string sha256;    // its expected digest; empty when the build names none
+  int64_t maxBytes = 0;  // the most the download may bring; 0 lets nothing through
 };
 
 struct RuntimeOrigins {
   std::string api;  // the API origin
   std::string web;  // the web origin
   std::string sha256LinuxX64;
+  int64_t maxBytes = 0;  // the size limit of every runtime archive
 };
 
 // The archive for a system ("linux", "darwin", "windows") and processor

@@ -19,7 +19,7 @@ Result<bool> seedBundledJREFrom(const std::filesystem::path& payloadRoot, const 
   if (payloadRoot.empty()) return false;
   std::filesystem::path source = payloadRoot / "jre";
   if (!jreLooksValid(source)) return Error("bundled Java runtime is incomplete");
-  if (Status made = makeDirectories(installRoot, 0755); !made) {
+  if (Status made = makeDirectories(installRoot, 0700); !made) {
     return made.error().wrap("create runtime install directory");
   }
   std::filesystem::path home = installRoot / "jre";

@@ -38,7 +38,7 @@ Result<service::LauncherPayloadFull> publishLargeClient(const std::string& contr
 Result<double> installClientOurs(const service::LauncherPayloadFull& document) {
   std::filesystem::path root = freshRoot("client-ours");
   auto start = Clock::now();
-  Status done =
+  Result<install::ClientReady> done =
       install::ensureClientFrom({{}, install::builtInReleaseTrust()}, root, root / "Talvo.jar", &document, nullptr);
   double took = millisecondsSince(start);
   // ensureClient verified it where it lies before it succeeded; this only

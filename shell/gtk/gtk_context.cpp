@@ -6,6 +6,7 @@
 #include <future>
 
 #include "shell/gtk/dialogs.h"
+#include "shell/page_json.h"
 
 namespace talvo::shell {
 namespace {
@@ -39,7 +40,7 @@ void GtkShellContext::detach() {
 }
 
 void GtkShellContext::emit(const std::string& event, const Json& payload) {
-  std::string payloadJson = payload.is_null() ? std::string() : payload.dump();
+  std::string payloadJson = payload.is_null() ? std::string() : encodePageJson(payload);
   mainThread_->post([this, event, payloadJson] {
     if (view_ == nullptr) return;
     GVariantBuilder builder;

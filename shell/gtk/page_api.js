@@ -2,16 +2,22 @@
 // Defines window.talvo: the invoke function, the bound App methods (one
 // promise-returning function per native method) and the runtime object with
 // event subscription and window operations.
+//
+// Every frame of the view can reach the message channel, frames of other
+// origins included; this script runs only in the top frame of the launcher's
+// own origin. Each message carries a per-run proof that only this script
+// knows, so the native side can tell the launcher page from any other frame.
 (() => {
   'use strict';
   const methods = __TALVO_METHODS__;
+  const proof = __TALVO_FRAME_PROOF__;
   const channel = window.webkit.messageHandlers.talvo;
   const toError = (reason) => {
     if (reason instanceof Error) return reason;
     if (typeof reason === 'string') return new Error(reason);
     return new Error((reason && reason.message) || String(reason));
   };
-  const post = (message) => channel.postMessage(message).catch((reason) => { throw toError(reason); });
+  const post = (message) => channel.postMessage({ ...message, proof }).catch((reason) => { throw toError(reason); });
   const invoke = (method, args = []) => post({ kind: 'call', method: String(method), args: Array.from(args) });
 
   const listeners = new Map();

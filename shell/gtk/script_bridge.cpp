@@ -1,20 +1,36 @@
 #include "shell/gtk/script_bridge.h"
 
 #include <jsc/jsc.h>
+#include <openssl/crypto.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
+
+#include "base/random.h"
 #include "shell/page_api_source.h"
+#include "shell/page_json.h"
 
 namespace talvo::shell {
 namespace {
 
 constexpr const char kChannel[] = "talvo";
 
-std::string pageApiScript(const std::vector<std::string>& methods) {
+void fill(std::string& source, const std::string& placeholder, const Json& value) {
+  source.replace(source.find(placeholder), placeholder.size(), value.dump());
+}
+
+std::string pageApiScript(const std::vector<std::string>& methods, const std::string& proof) {
   std::string source = kPageApiSource;
-  const std::string placeholder = "__TALVO_METHODS__";
-  source.replace(source.find(placeholder), placeholder.size(), Json(methods).dump());
+  fill(source, "__TALVO_METHODS__", Json(methods));
+  fill(source, "__TALVO_FRAME_PROOF__", Json(proof));
   return source;
+}
+
+// A fresh secret per bridge; empty (every call refused) when the random
+// source failed.
+std::string newFrameProof() {
+  std::optional<std::string> bytes = randomBytes(32);
+  return bytes ? hexEncode(*bytes) : std::string();
 }
 
 struct PendingReply {
@@ -24,22 +40,22 @@ struct PendingReply {
 
 gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<ScriptBridge*>(data);
-  if (!bridge->fromPageOrigin()) {
-    webkit_script_message_reply_return_error_message(reply, "calls are only accepted from the launcher page");
-    return TRUE;
-  }
   char* text = jsc_value_to_json(value, 0);
   Json message = Json::parse(text != nullptr ? text : "null", nullptr, false);
   g_free(text);
+  if (!bridge->fromPageOrigin() || !bridge->fromLauncherFrame(message)) {
+    webkit_script_message_reply_return_error_message(reply, "calls are only accepted from the launcher page");
+    return TRUE;
+  }
   PendingReply pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   bridge->handle(message, [pending](Result<Json> outcome) {
     if (outcome.ok()) {
-      std::string json = outcome->dump();
+      std::string json = encodePageJson(*outcome);
       JSCValue* answer = jsc_value_new_from_json(pending.jsContext, json.c_str());
       webkit_script_message_reply_return_value(pending.reply, answer);
       g_object_unref(answer);
     } else {
-      webkit_script_message_reply_return_error_message(pending.reply, outcome.message().c_str());
+      webkit_script_message_reply_return_error_message(pending.reply, pageText(outcome.message()).c_str());
     }
     webkit_script_message_reply_unref(pending.reply);
     g_object_unref(pending.jsContext);
@@ -63,10 +79,11 @@ ScriptBridge::ScriptBridge(WebKitUserContentManager* content, const CallRouter& 
       context_(context),
       view_(view),
       pageOrigin_(std::move(pageOrigin)),
+      frameProof_(newFrameProof()),
       onFirstCall_(std::move(onFirstCall)) {
   std::string allowed = pageOrigin_ + "/*";
   const char* allowList[] = {allowed.c_str(), nullptr};
-  std::string source = pageApiScript(router_.methodNames());
+  std::string source = pageApiScript(router_.methodNames(), frameProof_);
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
   webkit_user_content_manager_add_script(content_, script);
@@ -83,6 +100,12 @@ ScriptBridge::~ScriptBridge() {
 bool ScriptBridge::fromPageOrigin() const {
   const char* uri = webkit_web_view_get_uri(view_);
   return uri != nullptr && std::string(uri).rfind(pageOrigin_ + "/", 0) == 0;
+}
+
+bool ScriptBridge::fromLauncherFrame(const Json& message) const {
+  std::string proof = stringField(message, "proof");
+  return !frameProof_.empty() && proof.size() == frameProof_.size() &&
+         CRYPTO_memcmp(proof.data(), frameProof_.data(), proof.size()) == 0;
 }
 
 void ScriptBridge::handle(const Json& message, CallRouter::Reply answer) {

@@ -1,7 +1,9 @@
 // The page's channel into native code: window.webkit.messageHandlers.talvo,
 // whose postMessage returns a promise. Messages are {kind:"call", method,
-// args}, {kind:"runtime", op} and {kind:"emit", event, payload}. The page API
-// script (page_api.js) is injected at document start with the method names.
+// args}, {kind:"runtime", op} and {kind:"emit", event, payload}, each with
+// the bridge's "proof". The page API script (page_api.js) is injected at
+// document start, into the top frame of the page's origin only, with the
+// method names and that proof.
 #pragma once
 
 #include <functional>
@@ -26,8 +28,11 @@ class ScriptBridge {
 
   // Handles one decoded message; `answer` runs on the main thread exactly once.
   void handle(const Json& message, CallRouter::Reply answer);
-  // Only the page's own origin may call in.
+  // Only the page's own origin may call in: the view must show it, and the
+  // message must come from the frame the page API was injected into (the
+  // top frame of that origin), which alone knows this bridge's proof.
   bool fromPageOrigin() const;
+  bool fromLauncherFrame(const Json& message) const;
 
  private:
   WebKitUserContentManager* content_;
@@ -35,6 +40,7 @@ class ScriptBridge {
   ShellContext& context_;
   WebKitWebView* view_;
   std::string pageOrigin_;
+  std::string frameProof_;  // the page API's secret, hex; empty refuses every call
   std::function<void(const std::string&)> onFirstCall_;
   bool sawFirstCall_ = false;
   unsigned long signalId_ = 0;

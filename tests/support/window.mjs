@@ -72,9 +72,9 @@ async function freePort() {
 }
 
 // A WebDriver session on the launcher window. WebKitWebDriver starts the
-// launcher itself with HOME taken from its own environment; both run in the
-// home's process trees.
-export async function startWebDriverSession(home) {
+// launcher itself (or `binary`, a program that ends by executing it) with
+// HOME taken from its own environment; both run in the home's process trees.
+export async function startWebDriverSession(home, { binary = launcherBinary } = {}) {
   const port = await freePort();
   const driverProcess = spawnTree(home, 'WebKitWebDriver', [`--port=${port}`], {
     env: { ...process.env, HOME: home },
@@ -91,7 +91,7 @@ export async function startWebDriverSession(home) {
   const capabilities = new Capabilities();
   // The shell names itself to WebDriver by the program name.
   capabilities.setBrowserName('talvo');
-  capabilities.set('webkitgtk:browserOptions', { binary: launcherBinary, args: [] });
+  capabilities.set('webkitgtk:browserOptions', { binary, args: [] });
   const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
   const stop = async () => {
     try { await driver.quit(); } catch { /* the window may be gone already */ }

@@ -3,11 +3,13 @@
 // drawn is not blank. Screenshots are kept in the build's artifacts folder.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { mkdir, readdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
 import { emulatorControl } from '../support/emulator.mjs';
-import { makeHome } from '../support/launcher-tools.mjs';
+import { launcherBinary, makeHome } from '../support/launcher-tools.mjs';
 import {
   readLog, screenshotDisplay, startLauncher, startWebDriverSession, waitFor,
 } from '../support/window.mjs';
@@ -84,6 +86,7 @@ describe('launcher window', () => {
         opener: response.headers.get('cross-origin-opener-policy'),
         embedder: response.headers.get('cross-origin-embedder-policy'),
         permissions: response.headers.get('permissions-policy'),
+        policy: response.headers.get('content-security-policy'),
         missing: null,
       })).catch((error) => done({ error: String(error) }));`);
     assert.equal(headers.status, 200);
@@ -91,11 +94,23 @@ describe('launcher window', () => {
     assert.equal(headers.opener, 'same-origin');
     assert.equal(headers.embedder, 'require-corp');
     assert.match(headers.permissions, /^cross-origin-isolated=\(self "https:\/\/[^"]+"\)$/);
+    assert.match(headers.policy, /^default-src 'self'; script-src 'self'; style-src 'self'; /);
 
     const missing = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       fetch('/no-such-file.js').then((r) => done({ status: r.status, opener: r.headers.get('cross-origin-opener-policy') }));`);
     assert.deepEqual(missing, { status: 404, opener: 'same-origin' });
+    // The page runs under its policy: an injected inline script does not run.
+    const inline = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const refused = new Promise((resolve) => document.addEventListener('securitypolicyviolation',
+        (event) => resolve(event.effectiveDirective), { once: true }));
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true;';
+      document.body.append(script);
+      refused.then((directive) => done({ ran: window.__inlineRan === true, directive }));`);
+    assert.equal(inline.ran, false);
+    assert.match(inline.directive, /^script-src/);
 
     const calls = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
@@ -140,5 +155,115 @@ describe('launcher window', () => {
     // acceleration, so the picture is taken of the virtual display.
     const shot = await screenshotDisplay('window-webdriver');
     assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
+  });
+
+  it('refuses native calls from a frame of another origin', async (t) => {
+    const home = await makeHome(t);
+    await emulatorControl('POST', 'reset');
+    const session = await startWebDriverSession(home);
+    t.after(session.stop);
+    const { driver } = session;
+    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
+      { what: 'the page to finish its start' });
+
+    // A sandboxed frame has an origin of its own, yet the view hands it the
+    // same message channel as the page; the view's own address stays the page's.
+    await driver.executeScript(`
+      const frame = document.createElement('iframe');
+      frame.id = 'strangerFrame';
+      frame.setAttribute('sandbox', 'allow-scripts');
+      document.body.append(frame);`);
+    await driver.switchTo().frame(await driver.findElement({ id: 'strangerFrame' }));
+    const stranger = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.talvo;
+      if (!channel) { done({ origin: window.origin, reached: false }); return; }
+      const tries = [
+        { kind: 'call', method: 'Version', args: [] },
+        { kind: 'call', method: 'SetLastTab', args: ['stranger'] },
+        { kind: 'call', method: 'Version', args: [], proof: '0'.repeat(64) },
+      ];
+      Promise.all(tries.map((message) => channel.postMessage(message).then((value) => ({ value }),
+        (reason) => ({ refused: String(reason && reason.message ? reason.message : reason) }))))
+        .then((answers) => done({ origin: window.origin, reached: true, answers }));`);
+    await driver.switchTo().defaultContent();
+    assert.equal(stranger.origin, 'null', 'the frame has an opaque origin of its own');
+    assert.ok(stranger.reached, 'the channel is visible in the frame, so the refusal must come from the native side');
+    for (const answer of stranger.answers) {
+      assert.deepEqual(answer, { refused: 'calls are only accepted from the launcher page' });
+    }
+
+    // The page itself still reaches native code, and nothing the frame sent ran.
+    const page = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      Promise.all([window.talvo.App.Version(), window.talvo.App.LastTab()]).then(done, (e) => done(String(e)));`);
+    assert.deepEqual(page, ['3.10', '']);
+  });
+
+  it('encodes results and events whatever bytes their texts hold', async (t) => {
+    const home = await makeHome(t);
+    await emulatorControl('POST', 'reset');
+    // A home directory whose name is not UTF-8: every path below it, and so
+    // results and events that name one, hold the byte 0xFF.
+    const strangeHome = Buffer.concat([Buffer.from(`${home}/`), Buffer.from([0xff]), Buffer.from('home')]);
+    const root = Buffer.concat([strangeHome, Buffer.from('/Talvo')]);
+    const under = (name) => Buffer.concat([root, Buffer.from(`/${name}`)]);
+    await mkdir(under('jre/bin'), { recursive: true });
+    await mkdir(under('jre/lib'));
+    // A runtime in place keeps the runtime row from downloading one.
+    await writeFile(under('jre/bin/java'), '#!/bin/sh\n', { mode: 0o755 });
+    await writeFile(under('jre/lib/jvm.cfg'), '-server KNOWN\n');
+    const staleName = Buffer.concat([Buffer.from([0xff]), Buffer.from('.tmp')]);
+    await writeFile(Buffer.concat([root, Buffer.from('/'), staleName]), 'left over');
+    // WebKitWebDriver starts the launcher through this, with that home. WebKit
+    // can't name its own data folders below such a home and would use the
+    // working directory instead: they go below the test's home.
+    const wrapper = path.join(home, 'launch-in-strange-home');
+    await writeFile(wrapper, [
+      '#!/bin/sh',
+      `cd '${home}' || exit 1`,
+      `XDG_DATA_HOME='${home}/data' XDG_CACHE_HOME='${home}/cache'`,
+      'HOME="$(printf \'%s/\\377home\' "$HOME")"',
+      'export HOME XDG_DATA_HOME XDG_CACHE_HOME',
+      `exec '${launcherBinary}' "$@"`,
+      '',
+    ].join('\n'), { mode: 0o755 });
+
+    const session = await startWebDriverSession(home, { binary: wrapper });
+    t.after(session.stop);
+    const { driver } = session;
+    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
+      { timeoutMs: 30000, what: 'the page to finish its start' });
+
+    // Without the launcher document the client row is "offline" at once, so
+    // the flow below ends before the test does and leaves nothing running.
+    await emulatorControl('POST', 'faults', { method: 'GET', path: '/api/launcher', status: 503, times: 0 });
+    t.after(() => emulatorControl('DELETE', 'faults'));
+    const seen = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const cleanup = [];
+      (async () => {
+        const purge = await window.talvo.App.PurgeClientCache();
+        const ended = new Set();
+        const finished = new Promise((resolve) => {
+          window.talvo.runtime.on('loader:progress', (row) => {
+            if (row.loader === 'cleanup') cleanup.push(row);
+            if (row.done) ended.add(row.loader);
+            if (ended.size === 5) resolve();
+          });
+        });
+        await window.talvo.App.RunPostLoginFlow();
+        await finished;
+        return { purge, cleanup };
+      })().then(done, (error) => done({ error: String(error) }));`);
+    assert.equal(seen.error, undefined);
+    // The result named the cache directory below the strange home.
+    assert.ok(seen.purge.ok, JSON.stringify(seen.purge));
+    assert.ok(seen.purge.path.endsWith('/\uFFFDhome/Talvo/game'), seen.purge.path);
+    assert.ok(seen.cleanup.some((row) => row.detail === 'Removing \uFFFD.tmp'), JSON.stringify(seen.cleanup));
+    assert.deepEqual(seen.cleanup.at(-1),
+      { loader: 'cleanup', title: 'Cleanup', detail: '1 file(s) removed', pct: 100, done: true });
+    const left = await readdir(root, { encoding: 'buffer' });
+    assert.ok(!left.some((name) => name.equals(staleName)), 'the stale file is gone');
   });
 });

@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "app/launcher.h"
+#include "base/paths.h"
 #include "shell/call_router.h"
 #include "shell/headless.h"
+#include "shell/page_json.h"
 #include "tools/invoke/invocation.h"
 
 namespace {
@@ -33,12 +35,17 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // As the launcher: without a home directory nothing may be kept anywhere.
+  if (talvo::installRoot().empty()) {
+    std::cerr << "talvo-invoke: " << talvo::kNoHomeDirectory << '\n';
+    return 1;
+  }
   auto* launcher = new talvo::Launcher();  // process lifetime, as in the window program
   auto loop = std::make_shared<talvo::shell::HeadlessMainLoop>();
   talvo::shell::HeadlessContext context([](const std::string& event, const talvo::Json& payload) {
     talvo::OrderedJson line;
     line["event"] = event;
-    line["payload"] = talvo::OrderedJson::parse(payload.dump());
+    line["payload"] = talvo::OrderedJson::parse(talvo::shell::encodePageJson(payload));
     printLine(line);
   });
   launcher->app.startup(context);
@@ -51,9 +58,9 @@ int main(int argc, char** argv) {
     talvo::OrderedJson line;
     line["method"] = call.method;
     if (outcome->ok())
-      line["result"] = talvo::OrderedJson::parse(outcome->value().dump());
+      line["result"] = talvo::OrderedJson::parse(talvo::shell::encodePageJson(outcome->value()));
     else
-      line["error"] = outcome->message();
+      line["error"] = talvo::shell::pageText(outcome->message());
     printLine(line);
   }
   if (invocation->waitSeconds > 0) {

@@ -66,6 +66,11 @@ export async function openLauncherPage(t, { setup, arg, clock, beforeLoad } = {}
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // The page runs under the launcher's Content-Security-Policy: anything it
+  // refuses counts as an error of the page.
+  page.on('console', (message) => {
+    if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) errors.push(message.text());
+  });
   await page.addInitScript({ path: fakeBackend });
   if (setup) await page.addInitScript(setup, arg);
   if (beforeLoad) await beforeLoad(page);

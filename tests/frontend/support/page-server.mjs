@@ -44,9 +44,20 @@ async function readPageFile(file) {
   }
 }
 
+// The launcher's Content-Security-Policy, read from the one place it is
+// written, so the page runs here under the policy it runs under in the
+// window.
+async function contentSecurityPolicy() {
+  const header = await readFile(path.join(repoRoot, 'app', 'content_policy.h'), 'utf8');
+  const literal = header.match(/kLauncherContentSecurityPolicy\[\] =([^;]*(?:;[^;]*)*?");/);
+  if (!literal) throw new Error('no kLauncherContentSecurityPolicy in app/content_policy.h');
+  return [...literal[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]).join('');
+}
+
 // Starts the server on a free port; resolves with { origin, close }.
 export async function startPageServer() {
   const files = await pageFiles();
+  const policy = await contentSecurityPolicy();
   const server = http.createServer(async (request, response) => {
     let pagePath = decodeURIComponent(new URL(request.url, 'http://page').pathname).replace(/^\/+/, '');
     if (pagePath === '') pagePath = 'index.html';
@@ -60,6 +71,7 @@ export async function startPageServer() {
       response.writeHead(200, {
         'content-type': TYPES[path.extname(pagePath)] || 'application/octet-stream',
         'cache-control': 'no-store',
+        'content-security-policy': policy,
       });
       response.end(body);
     } catch (error) {

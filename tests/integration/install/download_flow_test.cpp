@@ -22,6 +22,8 @@ using testing::readFile;
 using testing::TempDir;
 
 constexpr int64_t kBuffer = 64 * 1024;
+// The limit of the unprotected downloads below: well above the archive.
+constexpr int64_t kLimit = 512LL * 1024 * 1024;
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -53,7 +55,8 @@ class DownloadFlow : public testing::EmulatorTest {
 TEST_F(DownloadFlow, StreamsToDiskWithThrottledProgressAndOneFinalEmission) {
   // Six pieces 200 ms apart: several emissions, each more than 150 ms after the last.
   emulator.fault({{"path", kArchivePath}, {"slow", {{"chunks", 6}, {"chunkDelayMs", 200}}}});
-  Status done = downloadFlow(kArchiveUrl + "?t=1", dir / "a.zip", "Downloading Java runtime", 0, "", recorder());
+  Status done =
+      downloadFlow(kArchiveUrl + "?t=1", dir / "a.zip", "Downloading Java runtime", 0, "", kLimit, recorder());
   ASSERT_TRUE(done.ok()) << done.message();
   EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(dir / "a.zip")), archiveFacts().size);
 
@@ -76,7 +79,7 @@ TEST_F(DownloadFlow, StreamsToDiskWithThrottledProgressAndOneFinalEmission) {
 
 TEST_F(DownloadFlow, ProtectedDownloadPassesWithTheSignedSizeAndDigestInAnyCase) {
   Status done = downloadFlow(kArchiveUrl, dir / "a.zip", "Downloading protected client", archiveFacts().size,
-                             upper(archiveFacts().sha256), recorder());
+                             upper(archiveFacts().sha256), 0, recorder());
   ASSERT_TRUE(done.ok()) << done.message();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().pct, 100);
@@ -86,7 +89,7 @@ TEST_F(DownloadFlow, ProtectedDownloadRefusesARedirectWithoutFollowingOrWriting)
   testing::writeFile(dir / "a.zip", "previous");
   emulator.fault({{"path", kArchivePath}, {"redirect", kArchivePath + "?moved=1"}});
   Status done = downloadFlow(kArchiveUrl, dir / "a.zip", "Downloading protected client", archiveFacts().size,
-                             archiveFacts().sha256, recorder());
+                             archiveFacts().sha256, 0, recorder());
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.message(), "protected artifact redirects are not permitted");
   EXPECT_EQ(readFile(dir / "a.zip"), "previous");
@@ -96,7 +99,7 @@ TEST_F(DownloadFlow, ProtectedDownloadRefusesARedirectWithoutFollowingOrWriting)
 
 TEST_F(DownloadFlow, UnprotectedDownloadFollowsRedirects) {
   emulator.fault({{"path", kArchivePath}, {"redirect", kArchivePath + "?moved=1"}, {"redirectStatus", 307}});
-  Status done = downloadFlow(kArchiveUrl, dir / "a.zip", "Downloading Java runtime", 0, "", nullptr);
+  Status done = downloadFlow(kArchiveUrl, dir / "a.zip", "Downloading Java runtime", 0, "", kLimit, nullptr);
   ASSERT_TRUE(done.ok()) << done.message();
   EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(dir / "a.zip")), archiveFacts().size);
   EXPECT_EQ(requests(), 2);
@@ -125,7 +128,8 @@ TEST_F(DownloadFlow, ProtectedDownloadFailuresTable) {
   for (const Case& c : cases) {
     emulator.reset();
     if (!c.fault.is_null()) emulator.fault(c.fault);
-    Status done = downloadFlow(kArchiveUrl, dir / "p.zip", "Downloading protected client", c.size, c.sha256, nullptr);
+    Status done =
+        downloadFlow(kArchiveUrl, dir / "p.zip", "Downloading protected client", c.size, c.sha256, 0, nullptr);
     ASSERT_FALSE(done.ok()) << c.what;
     EXPECT_EQ(done.message(), c.error) << c.what;
     EXPECT_EQ(requests(), c.requests) << c.what;
@@ -147,7 +151,7 @@ TEST_F(DownloadFlow, EndlessAnswerStopsRightAfterTheSignedSize) {
     emulator.reset();
     emulator.fault(c.fault);
     Status done = downloadFlow(kArchiveUrl, dir / "e.zip", "Downloading protected client", c.signedSize,
-                               archiveFacts().sha256, nullptr);
+                               archiveFacts().sha256, 0, nullptr);
     ASSERT_FALSE(done.ok()) << c.what;
     EXPECT_EQ(done.message(), "downloaded artifact size mismatch: got more than " + std::to_string(c.signedSize) +
                                   " bytes, want " + std::to_string(c.signedSize))
@@ -157,13 +161,66 @@ TEST_F(DownloadFlow, EndlessAnswerStopsRightAfterTheSignedSize) {
   }
 }
 
+TEST_F(DownloadFlow, UnprotectedDownloadStopsAtItsLimit) {
+  const int64_t size = archiveFacts().size;
+  struct Case {
+    const char* what;
+    Json fault;
+    int64_t limit;
+    bool touchesDestination;  // false: refused at the announced length
+  };
+  const std::vector<Case> cases = {
+      {"the real archive, one byte over", nullptr, size - 1, false},
+      {"announced and sent oversized", {{"path", kArchivePath}, {"oversized", 64 * 1024 * 1024}}, 100000, false},
+      {"endless, no length announced", {{"path", kArchivePath}, {"endless", true}}, size, true},
+  };
+  for (const Case& c : cases) {
+    emulator.reset();
+    if (!c.fault.is_null()) emulator.fault(c.fault);
+    std::filesystem::remove(dir / "l.zip");
+    Status done = downloadFlow(kArchiveUrl, dir / "l.zip", "Downloading Java runtime", 0, "", c.limit, nullptr);
+    ASSERT_FALSE(done.ok()) << c.what;
+    EXPECT_EQ(done.message(), "download exceeds its limit of " + std::to_string(c.limit) + " bytes") << c.what;
+    if (c.touchesDestination) {
+      EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(dir / "l.zip")), c.limit) << c.what;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir / "l.zip")) << c.what;
+    }
+  }
+  Status unlimited = downloadFlow(kArchiveUrl, dir / "l.zip", "Downloading Java runtime", 0, "", 0, nullptr);
+  ASSERT_FALSE(unlimited.ok());
+  EXPECT_EQ(unlimited.message(), "download has no size limit");
+}
+
+// A redirect may move a download to another https address, never to clear
+// text: the http address is not even connected to.
+TEST_F(DownloadFlow, RedirectsAreFollowedOnlyToHttps) {
+  const std::string apiHost = std::string(build::kApiOrigin).substr(std::string("https://").size());
+  emulator.fault({{"path", kArchivePath}, {"redirect", kArchivePath + "?moved=1"}});
+  Status moved = downloadFlow(kArchiveUrl, dir / "r.zip", "Downloading Java runtime", 0, "", kLimit, nullptr);
+  ASSERT_TRUE(moved.ok()) << moved.message();
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(dir / "r.zip")), archiveFacts().size);
+
+  for (const std::string& location :
+       {"http://" + apiHost + ":443" + kArchivePath, "http://" + apiHost + kArchivePath}) {
+    emulator.reset();
+    emulator.fault({{"path", kArchivePath}, {"redirect", location}});
+    Status done = downloadFlow(kArchiveUrl, dir / "h.zip", "Downloading Java runtime", 0, "", kLimit, nullptr);
+    ASSERT_FALSE(done.ok()) << location;
+    EXPECT_TRUE(done.message().starts_with("download: ")) << done.message();
+    EXPECT_NE(done.message().find("http"), std::string::npos) << done.message();
+    EXPECT_EQ(emulator.stats()["connections"], 1) << location << ": only the https request was made";
+    EXPECT_FALSE(std::filesystem::exists(dir / "h.zip")) << location;
+  }
+}
+
 TEST_F(DownloadFlow, CutOffTransferFailsWithoutAFinalEmissionAndKeepsThePartialFile) {
   for (Json fault :
        {Json{{"path", kArchivePath}, {"truncate", true}}, Json{{"path", kArchivePath}, {"drop", "mid-body"}}}) {
     emulator.reset();
     emulator.fault(fault);
     seen.clear();
-    Status done = downloadFlow(kArchiveUrl, dir / "t.zip", "Downloading Java runtime", 0, "", recorder());
+    Status done = downloadFlow(kArchiveUrl, dir / "t.zip", "Downloading Java runtime", 0, "", kLimit, recorder());
     ASSERT_FALSE(done.ok()) << fault.dump();
     EXPECT_FALSE(done.message().starts_with("download: ")) << done.message() << " (the answer had begun)";
     EXPECT_LT(static_cast<int64_t>(std::filesystem::file_size(dir / "t.zip")), archiveFacts().size);
@@ -186,7 +243,7 @@ TEST_F(DownloadFlow, StalledTransferFailsAfterTheStallTime) {
     emulator.reset();
     emulator.fault({{"path", kArchivePath}, {"slow", c.slow}});
     auto start = Clock::now();
-    Status done = downloadFlow(kArchiveUrl, dir / "s.zip", "Downloading Java runtime", 0, "", nullptr);
+    Status done = downloadFlow(kArchiveUrl, dir / "s.zip", "Downloading Java runtime", 0, "", kLimit, nullptr);
     auto took = Clock::now() - start;
     ASSERT_FALSE(done.ok()) << c.what;
     EXPECT_TRUE(done.message().starts_with(c.prefix)) << done.message();
@@ -213,7 +270,7 @@ TEST_F(DownloadFlow, ErrorAnswersAreReadBoundedAndNeverTouchTheDestination) {
     emulator.reset();
     if (!c.fault.is_null()) emulator.fault(c.fault);
     testing::writeFile(dir / "keep.zip", "previous");
-    Status done = downloadFlow(c.url, dir / "keep.zip", "Downloading Java runtime", 0, "", recorder());
+    Status done = downloadFlow(c.url, dir / "keep.zip", "Downloading Java runtime", 0, "", kLimit, recorder());
     ASSERT_FALSE(done.ok()) << c.error;
     EXPECT_EQ(done.message(), c.error);
     EXPECT_EQ(readFile(dir / "keep.zip"), "previous");
@@ -222,10 +279,10 @@ TEST_F(DownloadFlow, ErrorAnswersAreReadBoundedAndNeverTouchTheDestination) {
 }
 
 TEST_F(DownloadFlow, RequestsThatCannotBeMadeOrSent) {
-  Status bad = downloadFlow("not a url", dir / "x", "label", 0, "", nullptr);
+  Status bad = downloadFlow("not a url", dir / "x", "label", 0, "", kLimit, nullptr);
   ASSERT_FALSE(bad.ok());
   EXPECT_TRUE(bad.message().starts_with("build request: ")) << bad.message();
-  Status refused = downloadFlow("https://127.0.0.1:1/x", dir / "x", "label", 0, "", nullptr);
+  Status refused = downloadFlow("https://127.0.0.1:1/x", dir / "x", "label", 0, "", kLimit, nullptr);
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.message().starts_with("download: ")) << refused.message();
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));

@@ -33,7 +33,7 @@ class EnsureClient : public testing::EmulatorTest {
   EnsureClient() : home(dir.path()), key(testing::TestReleaseKey::load(TALVO_DEV_RELEASE_KEY_DIR)) {}
 
   Json publish(const Json& body) { return emulator.call("POST", "/releases", body); }
-  Status ensure() {
+  Result<ClientReady> ensure() {
     Result<service::LauncherPayloadFull> document = service::fetchLauncherAPIFull();
     EXPECT_TRUE(document.ok()) << document.message();
     seen.clear();
@@ -82,7 +82,7 @@ class EnsureClient : public testing::EmulatorTest {
 };
 
 TEST_F(EnsureClient, FirstStartInstallsTheAnnouncedReleaseThenKeepsIt) {
-  Status done = ensure();
+  auto done = ensure();
   ASSERT_TRUE(done.ok()) << done.message();
   EXPECT_EQ(installed(), "1.0.0.1");
   EXPECT_EQ(readFile(root / "version.txt"), "1.0.0.1");
@@ -159,7 +159,7 @@ TEST_F(EnsureClient, RefusedTransitionsFailAndKeepTheLocalClient) {
     c.arrange();
     ASSERT_EQ(installed(), c.local);
     emulator.call("DELETE", "/requests");
-    Status refused = ensure();
+    auto refused = ensure();
     EXPECT_EQ(refused.message(), c.error);
     EXPECT_EQ(installed(), c.local);
     EXPECT_TRUE(seen.empty()) << "a refusal emits nothing: the row shows the error";
@@ -171,7 +171,7 @@ TEST_F(EnsureClient, RefusedTransitionsFailAndKeepTheLocalClient) {
 TEST_F(EnsureClient, HigherReleaseIsInstalledAndTheReplacedOneKept) {
   localBundle("1.0.0.9");
   publish({{"version", "1.0.0.10"}});
-  Status done = ensure();
+  auto done = ensure();
   ASSERT_TRUE(done.ok()) << done.message();
   EXPECT_EQ(installed(), "1.0.0.10");
   EXPECT_EQ(recoveryCopy(), "1.0.0.9");
@@ -226,9 +226,12 @@ TEST_F(EnsureClient, FailedUpdateKeepsTheVerifiedClient) {
     ASSERT_TRUE(ensure().ok());
     publish({{"version", "1.0.0.2"}});
     c.spoil();
-    Status done = ensure();
+    auto done = ensure();
     ASSERT_TRUE(done.ok()) << done.message();
     EXPECT_EQ(installed(), "1.0.0.1");
+    EXPECT_EQ(done->version, "1.0.0.1") << "the client that runs";
+    EXPECT_EQ(done->wantedVersion, "1.0.0.2");
+    EXPECT_TRUE(done->updateError.starts_with(c.cause)) << done->updateError;
     EXPECT_EQ(readFile(root / "version.txt"), "1.0.0.1");
     EXPECT_NE(log().find("signed client update failed; retaining last verified client: " + c.cause), std::string::npos)
         << log();
@@ -256,14 +259,31 @@ TEST_F(EnsureClient, UnreachableReleaseFallsBackToTheLocalClient) {
   EXPECT_EQ(ensure().message(), "no verified Talvo client is available: release metadata returned HTTP 503");
 
   localBundle("1.0.0.5");
-  Status done = ensure();
+  auto done = ensure();
   ASSERT_TRUE(done.ok()) << done.message();
   EXPECT_EQ(seen, std::vector<Emission>{ready("1.0.0.5")});
+  EXPECT_EQ(done->version, "1.0.0.5");
+  EXPECT_EQ(done->updateError, "") << "the announced 1.0.0.1 is no update of 1.0.0.5";
   EXPECT_NE(log().find("signed release refresh unavailable; using last verified client: release metadata returned "
                        "HTTP 503"),
             std::string::npos)
       << log();
   EXPECT_EQ(installed(), "1.0.0.5");
+}
+
+// The document announces a higher release whose signed metadata can't be
+// had: the older client stays and runs, and the result says so.
+TEST_F(EnsureClient, UnreachableUpdateNamesTheClientThatStays) {
+  localBundle("1.0.0.1");
+  publish({{"version", "1.0.0.2"}});
+  emulator.fault(
+      {{"path", artifactPath("1.0.0.2", "Talvo.jar.release.json")}, {"status", 503}, {"body", "busy"}, {"times", 0}});
+  auto done = ensure();
+  ASSERT_TRUE(done.ok()) << done.message();
+  EXPECT_EQ(done->version, "1.0.0.1");
+  EXPECT_EQ(done->wantedVersion, "1.0.0.2");
+  EXPECT_EQ(done->updateError, "release metadata returned HTTP 503");
+  EXPECT_EQ(installed(), "1.0.0.1");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ inline const ArchiveFacts& archiveFacts() {
   static const ArchiveFacts facts = [] {
     TempDir dir;
     ArchiveFacts found;
-    Status downloaded = install::downloadFlow(kArchiveUrl, dir / "a.zip", "probe", 0, "", nullptr);
+    Status downloaded = install::downloadFlow(kArchiveUrl, dir / "a.zip", "probe", 0, "", build::kJreMaxBytes, nullptr);
     if (!downloaded) {
       ADD_FAILURE() << "probe download: " << downloaded.message();
       return found;

@@ -145,6 +145,7 @@ TEST_F(RuntimeInstall, AnArchiveThatIsNotTheExpectedOneNeverGetsInstalled) {
     std::string sha256;
     std::string error;
     int requests;
+    int64_t maxBytes = build::kJreMaxBytes;
   };
   const std::vector<Case> cases = {
       {"tampered on the way",
@@ -154,12 +155,21 @@ TEST_F(RuntimeInstall, AnArchiveThatIsNotTheExpectedOneNeverGetsInstalled) {
        1},
       {"the build names no digest", nullptr, "", "no expected SHA-256 for jre-linux-x64.zip", 0},
       {"the build names another digest", nullptr, std::string(64, 'b'), "downloaded artifact SHA-256 mismatch", 1},
+      {"larger than the limit", nullptr, build::kJreSha256LinuxX64, "download exceeds its limit of 1000 bytes", 1,
+       1000},
+      {"oversized on the way",
+       {{"path", kArchivePath}, {"oversized", 64 * 1024 * 1024}},
+       build::kJreSha256LinuxX64,
+       "download exceeds its limit of 1048576 bytes",
+       1,
+       1024 * 1024},
   };
   for (const Case& c : cases) {
     emulator.reset();
     if (!c.fault.is_null()) emulator.fault(c.fault);
     RuntimeArchive archive = *jreArchive("linux", "amd64");
     archive.sha256 = c.sha256;
+    archive.maxBytes = c.maxBytes;
     Status done = ensure({{}, archive});
     ASSERT_FALSE(done.ok()) << c.what;
     EXPECT_EQ(done.message(), c.error) << c.what;

@@ -122,6 +122,25 @@ describe('Play through talvo-invoke', () => {
     assert.deepEqual(events(repaired, 'game:stopped'), [{ exit_code: 0, error: 'ok' }]);
   });
 
+  it('says which client it starts when the announced update cannot be installed', async (t) => {
+    const l = await playerHome(t, 'mode=clean\nrecords=0\nrunMillis=0\n');
+    assert.equal(finalOf(await l.playToEnd('PlayGame'), 'client').detail, 'Ready · v1.0.0.1');
+
+    await emulatorControl('POST', 'releases', { version: '1.0.0.2', runnable: true });
+    await emulatorControl('POST', 'faults',
+      { method: 'GET', path: '/client-releases/1.0.0.2/artifacts/Talvo.jar', tamper: true, times: 0 });
+    const kept = await l.playToEnd('PlayGame');
+    assert.equal(result(kept, 'PlayGame'), null, 'the verified 1.0.0.1 still plays');
+    assert.deepEqual(finalOf(kept, 'client'), {
+      loader: 'client',
+      title: 'Talvo.jar',
+      detail: 'Ready · v1.0.0.1 — update to v1.0.0.2 failed: downloaded artifact SHA-256 mismatch',
+      pct: 100,
+      done: true,
+    });
+    assert.deepEqual(events(kept, 'game:stopped'), [{ exit_code: 0, error: 'ok' }]);
+  });
+
   it('refuses to start a client when the services announce a lower version', async (t) => {
     const l = await playerHome(t, 'mode=clean\nrecords=0\nrunMillis=0\n');
     await emulatorControl('POST', 'releases', { version: '1.0.0.2', runnable: true });

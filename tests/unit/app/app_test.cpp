@@ -143,8 +143,9 @@ TEST(LauncherLog, CreatesTheRootAndWritesStampedLines) {
   EXPECT_EQ(first.substr(19, 7), "+02:00 ");
   EXPECT_EQ(first.substr(26), "startup: first");
   EXPECT_EQ(second.substr(26), "ipc: two lines");
+  // The log names loopback ports and what arrived on them: the user's alone.
   EXPECT_EQ(std::filesystem::status(home.root() / "launcher.log").permissions() & std::filesystem::perms::all,
-            std::filesystem::perms(0644));
+            std::filesystem::perms(0600));
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ TEST(ProcessPatterns, AcceptAndRefuseWhatTheirOwnersExpect) {
       {p.javaCrashLog, "hs_err_pid4242.log", true},
       {p.javaCrashLog, "replay_pid7.log", true},
       {p.javaCrashLog, "hs_err_pid.log", false},
-      {p.releaseVersion, "1.2.3.4", true},
-      {p.releaseVersion, "1.2.3", false},
       {p.hex40, std::string(40, 'a'), true},
       {p.sha256Hex, std::string(64, 'f'), true},
       {p.sha256Hex, std::string(64, 'F'), false},
@@ -35,6 +33,45 @@ TEST(ProcessPatterns, AcceptAndRefuseWhatTheirOwnersExpect) {
       {p.supportTicketId, "ab12cd34", false},
   };
   for (const auto& c : cases) EXPECT_EQ(std::regex_match(c.text, c.pattern), c.matches) << c.text;
+}
+
+TEST(ProcessPatterns, ReleaseVersionsAreScannedWithinALimit) {
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const std::string longest = "1.2.3." + std::string(kMaxReleaseVersionLength - 6, '9');
+  for (const Case& c : std::vector<Case>{
+           {"1.2.3.4", true},
+           {"0.0.0.0", true},
+           {"10.020.3.44444", true},
+           {longest, true},
+           {longest + "9", false},
+           {std::string(50000, '1') + ".1.1.1", false},
+           {"1.2.3", false},
+           {"1.2.3.4.5", false},
+           {"1.2..4", false},
+           {".1.2.3", false},
+           {"1.2.3.", false},
+           {"1.2.3.4 ", false},
+           {"v1.2.3.4", false},
+           {"1.2.3.-4", false},
+           {"", false},
+       }) {
+    EXPECT_EQ(isReleaseVersion(c.text), c.accepted) << c.text.substr(0, 80);
+  }
+}
+
+// Far past the length that overflows std::regex's recursion: refused
+// without being matched, so the test ends instead of crashing.
+TEST(ProcessPatterns, TextsOverTheLimitAreRefusedWithoutMatching) {
+  const ProcessPatterns& p = processPatterns();
+  EXPECT_TRUE(matchesBounded(std::string(64, 'a'), p.sha256Hex, 64));
+  EXPECT_FALSE(matchesBounded(std::string(64, 'a'), p.sha256Hex, 63));
+  const std::string huge(200000, 'a');
+  EXPECT_FALSE(matchesBounded(huge, p.sha256Hex, 64));
+  EXPECT_FALSE(matchesBounded(huge, p.hex40, 40));
+  EXPECT_FALSE(matchesBounded("talvo-release-" + huge, p.releaseKeyId, 77));
 }
 
 TEST(ProcessPatterns, JavaVersionFindsTheMajorVersion) {

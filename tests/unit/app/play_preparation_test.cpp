@@ -55,7 +55,7 @@ class PlayPreparationTest : public ::testing::Test {
               EXPECT_EQ(clientPath, clientJarPath());
               documentSeen = document;
               sink("Talvo.jar", "Ready · verified v1.0.0.3", 100);
-              return okStatus();
+              return install::ClientReady{};
             },
         .ensureCache =
             [this](const auto&) {
@@ -138,7 +138,7 @@ TEST_F(PlayPreparationTest, EachFailingStepEndsItsRowStopsPlayAndSaysWhere) {
        false,
        [](PreparationWork& w) {
          w.ensureClient = [](const auto&, const auto&, const auto*, const auto&) {
-           return Status(Error("signed client rollback refused: v1.0.0.2 -> v1.0.0.1"));
+           return Result<install::ClientReady>(Error("signed client rollback refused: v1.0.0.2 -> v1.0.0.1"));
          };
        },
        "client",

@@ -31,7 +31,7 @@ PreparationWork succeedingWork() {
       .cleanup = [](const auto&, const auto&) { return 0; },
       .fetchDocument = [] { return Result<service::LauncherPayloadFull>(documentWithClient("1.2.3.4")); },
       .ensureRuntime = [](const auto&, const auto&, const auto&) { return okStatus(); },
-      .ensureClient = [](const auto&, const auto&, const auto*, const auto&) { return okStatus(); },
+      .ensureClient = [](const auto&, const auto&, const auto*, const auto&) { return install::ClientReady{}; },
       .ensureCache = [](const auto&) { return okStatus(); },
       .cacheLooksPopulated = [] { return false; },
       .localClientVersion = [](const auto&) { return std::string(); },
@@ -85,7 +85,7 @@ TEST_F(PreparationFlowTest, OfflineLeavesTheClientAloneButStillInstallsTheRuntim
   work.fetchDocument = [] { return Result<service::LauncherPayloadFull>(Error("dial tcp: connection refused")); };
   work.ensureClient = [&](const auto&, const auto&, const auto*, const auto&) {
     clientExamined = true;
-    return okStatus();
+    return install::ClientReady{};
   };
   work.ensureRuntime = [&](const auto&, const auto&, const auto&) {
     runtimeInstalled = true;
@@ -109,7 +109,7 @@ TEST_F(PreparationFlowTest, FailingRowsReportLogAndLeaveTheOthersAlone) {
   PreparationWork work = succeedingWork();
   work.ensureRuntime = [](const auto&, const auto&, const auto&) { return Status(Error("no bundled runtime")); };
   work.ensureClient = [](const auto&, const auto&, const auto*, const auto&) {
-    return Status(Error("signed client rollback refused: v1.0.0.10 -> v1.0.0.9"));
+    return Result<install::ClientReady>(Error("signed client rollback refused: v1.0.0.10 -> v1.0.0.9"));
   };
   work.ensureCache = [](const auto&) { return Status(Error("could not resolve user home directory")); };
   runPreparationFlow(&context, work);
@@ -154,7 +154,7 @@ TEST_F(PreparationFlowTest, ClientWaitsForTheDocumentAndShowsItsVersion) {
     seenVersion = document != nullptr ? document->Client.Version : "(none)";
     EXPECT_EQ(clientPath, root / "Talvo.jar");
     sink("Talvo.jar", "Ready · verified v2.0.0.1", 100);
-    return okStatus();
+    return install::ClientReady{"2.0.0.1", "", ""};
   };
   std::thread flow([&] { runPreparationFlow(&context, work); });
   // The other rows finish while the document is held back; the client row
@@ -169,6 +169,42 @@ TEST_F(PreparationFlowTest, ClientWaitsForTheDocumentAndShowsItsVersion) {
   EXPECT_EQ(rows()["client"], (std::vector<Emission>{{"Talvo.jar", "Waiting for server payload", 0, false, ""},
                                                      {"Talvo.jar", "Ready · verified v2.0.0.1", 100, false, ""},
                                                      {"Talvo.jar", "Ready · v2.0.0.1", 100, true, ""}}));
+}
+
+// The row names the client that is really in place; a failed update of it
+// stays visible instead of being shown as the announced version.
+TEST_F(PreparationFlowTest, AFailedUpdateShowsTheKeptClientAndTheFailure) {
+  PreparationWork work = succeedingWork();
+  work.fetchDocument = [] { return Result<service::LauncherPayloadFull>(documentWithClient("1.0.0.2")); };
+  work.ensureClient = [](const auto&, const auto&, const auto*, const auto&) {
+    return install::ClientReady{"1.0.0.1", "1.0.0.2", "downloaded artifact SHA-256 mismatch"};
+  };
+  runPreparationFlow(&context, work);
+  EXPECT_EQ(rows()["client"].back(),
+            (Emission{"Talvo.jar", "Ready · v1.0.0.1 — update to v1.0.0.2 failed: downloaded artifact SHA-256 mismatch",
+                      100, true, ""}));
+}
+
+TEST(ClientReadyDetail, NamesTheRunningClientAndAnyFailedUpdate) {
+  auto document = documentWithClient("1.0.0.9");
+  struct Case {
+    install::ClientReady ready;
+    const char* local;
+    std::string shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"1.0.0.9", "", ""}, "", "Ready · v1.0.0.9"},
+           {{"1.0.0.3", "", ""}, "1.0.0.1", "Ready · v1.0.0.3"},
+           {{"1.0.0.3", "1.0.0.9", "release metadata returned HTTP 503"},
+            "",
+            "Ready · v1.0.0.3 — update to v1.0.0.9 failed: release metadata returned HTTP 503"},
+           {{"1.0.0.3", "", "launcher API lacks signed desktop release metadata"},
+            "",
+            "Ready · v1.0.0.3 — update failed: launcher API lacks signed desktop release metadata"},
+           {{"", "", ""}, "1.0.0.1", "Ready · v1.0.0.9"},
+       }) {
+    EXPECT_EQ(clientReadyDetail(c.ready, &document, c.local), c.shown);
+  }
 }
 
 TEST(ReadyClientVersion, FallsBackToTheInstalledVersionThenAWord) {

@@ -12,6 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "build_settings.h"
+#include "identity/session_state.h"
+#include "identity/web_handoff.h"
+#include "tests/unit/app/fake_token_store.h"
 #include "tests/unit/app/temp_home.h"
 
 namespace talvo::identity {
@@ -103,6 +107,54 @@ TEST_F(FakeOpener, AMissingOpenerIsTheError) {
   Status opened = openBrowser("https://talvo.test/");
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.message(), "start xdg-open: executable file not found");
+}
+
+TEST(WebSitePath, OnlyOneLeadingSlashKeepsTheWebOrigin) {
+  struct Case {
+    std::string target;
+    bool accepted;
+  };
+  for (const Case& c : {
+           Case{"/", true},
+           Case{"/account", true},
+           Case{"/account/security?tab=2#top", true},
+           Case{"/@evil.example/x", true},
+           Case{"/" + std::string(2047, 'a'), true},
+           Case{"/" + std::string(2048, 'a'), false},
+           Case{"", false},
+           Case{"account", false},
+           Case{"@evil.example/x", false},
+           Case{".evil.example/x", false},
+           Case{":8443@evil.example", false},
+           Case{"//evil.example/x", false},
+           Case{"///evil.example", false},
+           Case{"/\\evil.example", false},
+           Case{"\\/evil.example", false},
+           Case{"/a\\b", false},
+           Case{"/a\nb", false},
+           Case{"/a\rb", false},
+           Case{"/a\tb", false},
+           Case{std::string("/a\0b", 4), false},
+           Case{"/a\x7f", false},
+       }) {
+    EXPECT_EQ(isWebSitePath(c.target), c.accepted) << c.target;
+  }
+}
+
+// Signed out, a site path opens the web origin followed by it; anything else
+// is refused before the browser (or the services) hear of it.
+TEST_F(FakeOpener, OpenWithHandoffOpensOnlyPathsOfTheWebSite) {
+  testing::FakeTokenStore tokenItem;
+  testing::FakeTokenStore spotifyItem;
+  ConfigStore config{tokenItem, spotifyItem};
+  SessionState session{config};
+  for (const char* target : {"@evil.example/x", ".evil.example/x", "//evil.example/x", "/\\evil.example"}) {
+    Status opened = OpenWithHandoff(session, target);
+    ASSERT_FALSE(opened.ok()) << target;
+    EXPECT_EQ(opened.message(), "refusing non-site path");
+  }
+  ASSERT_TRUE(OpenWithHandoff(session, "/account").ok());
+  EXPECT_EQ(recorded(1), "[" + std::string(build::kWebOrigin) + "/account]\n") << "only the site path was opened";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ void noteLockFreeStep(std::string_view) {
 
 class EnsureClientOffline : public testing::ClientInstallTest {
  protected:
-  Status ensure(const fs::path& payloadRoot = {}) {
+  Result<ClientReady> ensure(const fs::path& payloadRoot = {}) {
     return ensureClientFrom({payloadRoot, trust}, root, root / "Talvo.jar", nullptr, recorder());
   }
   fs::path payload = dir / "payload";
@@ -54,7 +54,7 @@ TEST_F(EnsureClientOffline, FirstStartSeedsFromThePayload) {
   bundle(payload / "client", "1.0.0.3");
   lockFreeStepSeen = false;
   setClientSwapProbe(noteLockFreeStep);
-  Status done = ensure(payload);
+  auto done = ensure(payload);
   ASSERT_TRUE(done.ok()) << done.message();
   EXPECT_FALSE(lockFreeStepSeen) << "the seed ran under the client lock";
   EXPECT_EQ(verifiedVersion(root), "1.0.0.3");
@@ -65,7 +65,7 @@ TEST_F(EnsureClientOffline, FirstStartSeedsFromThePayload) {
 }
 
 TEST_F(EnsureClientOffline, FirstStartWithoutAnythingFails) {
-  Status done = ensure();
+  auto done = ensure();
   EXPECT_EQ(done.message(), "no verified Talvo client is available: " + kUnavailable);
   EXPECT_EQ(seen, std::vector<Emission>{seedCheck});
   EXPECT_TRUE(fs::is_directory(root)) << "the install root is made first";

@@ -78,12 +78,7 @@ TEST_F(ClientRepair, PayloadSeedsOnlyAVerifiedBundle) {
   EXPECT_EQ(outcome(seedBundledClientFrom(payload, clientPath, trust)), "done");
   EXPECT_EQ(verifiedVersion(root), "1.0.0.3");
   EXPECT_EQ(verifiedVersion(payload / "client"), "1.0.0.3") << "the payload is copied, never moved";
-  EXPECT_EQ(
-      testing::modeOf(root), 0755u & ~[] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-      }());
+  EXPECT_EQ(testing::modeOf(root), 0700u) << "the install root is the user's alone";
   EXPECT_FALSE(fs::exists(root / ".client-bundle-staged"));
   EXPECT_FALSE(fs::exists(root / "version.txt")) << "only a download writes the version file";
   EXPECT_TRUE(logHas("seeded signed-package Talvo.jar"));

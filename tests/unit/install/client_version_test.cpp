@@ -105,15 +105,26 @@ TEST(LocalClientVersion, SavedWithoutLineFeedAndReplacedWhole) {
   std::filesystem::create_directories(dir / "Talvo");
   saveLocalClientVersion(dir / "Talvo", "1.0.0.10");
   EXPECT_EQ(testing::readFile(dir / "Talvo/version.txt"), "1.0.0.10");
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(testing::modeOf(dir / "Talvo/version.txt"), 0644u & ~mask);
+  EXPECT_EQ(testing::modeOf(dir / "Talvo/version.txt"), 0600u) << "like every launcher file";
   saveLocalClientVersion(dir / "Talvo", "2.0.0.1");
   EXPECT_EQ(testing::readFile(dir / "Talvo/version.txt"), "2.0.0.1") << "truncated, not appended";
   EXPECT_EQ(readLocalClientVersion(dir / "Talvo"), "2.0.0.1");
 
   saveLocalClientVersion(dir / "missing", "1.0.0.1");  // a failure is ignored
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(LocalClientVersion, ALinkAtTheVersionFileIsReplacedNotFollowed) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "Talvo");
+  writeFile(dir / "elsewhere.txt", "someone else's file");
+  std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "Talvo/version.txt");
+  saveLocalClientVersion(dir / "Talvo", "1.0.0.2");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "Talvo/version.txt"));
+  EXPECT_EQ(testing::readFile(dir / "Talvo/version.txt"), "1.0.0.2");
+  EXPECT_EQ(testing::readFile(dir / "elsewhere.txt"), "someone else's file") << "the link's target is untouched";
+  auto entries = std::distance(std::filesystem::directory_iterator(dir / "Talvo"), {});
+  EXPECT_EQ(entries, 1) << "no temporary file is left";
 }
 
 }  // namespace

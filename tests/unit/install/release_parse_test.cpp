@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "install/release_fetch.h"
 #include "tests/support/release_signing.h"
 
 namespace talvo::install {
@@ -219,6 +220,8 @@ const std::vector<FieldCase> kFieldCases = {
         FieldCase{"VersionWithBlank", set("/version", "1.2.3.4 "), kIdentity},
         FieldCase{"RevisionUpperCase", set("/source_revision", std::string(40, 'A')), kIdentity},
         FieldCase{"RevisionShort", set("/source_revision", std::string(39, 'a')), kIdentity},
+        FieldCase{"VersionOverTheLimit", set("/version", "1.2.3." + std::string(59, '4')), kIdentity},
+        FieldCase{"RevisionHuge", set("/source_revision", std::string(100000, 'a')), kIdentity},
         FieldCase{"FilenameOther", set("/artifact/filename", "Talvo.JAR"), kArtifact},
         FieldCase{"SizeZero", set("/artifact/size", 0), kArtifact},
         FieldCase{"SizeNegative", set("/artifact/size", -5), kArtifact},
@@ -253,6 +256,8 @@ const std::vector<FieldCase> kFieldCases = {
         FieldCase{"TimestampMonth13", set("/released_at", "2025-13-01T12:00:00Z"), kTimestamp},
         FieldCase{"TimestampNoLeapDay", set("/released_at", "2025-02-29T12:00:00Z"), kTimestamp},
         FieldCase{"TimestampWords", set("/released_at", "yesterday"), kTimestamp},
+        FieldCase{"TimestampHugeFraction", set("/released_at", "2025-03-01T12:00:00." + std::string(100000, '1') + "Z"),
+                  kTimestamp},
         FieldCase{"MinimumNewer", set("/minimum_launcher_version", "3.11"),
                   "launcher v3.10 is older than required v3.11"},
         FieldCase{"MinimumNextMajor", set("/minimum_launcher_version", "4.00"),
@@ -311,6 +316,20 @@ TEST_F(ReleaseManifest, UnknownMembersAreIgnoredAndTimeZonesAccepted) {
     });
     EXPECT_TRUE(parse(edited).ok()) << when << ": " << parse(edited).message();
   }
+}
+
+// A launcher document is outside data too: a version of 50,000 digits is
+// refused before anything is fetched, without a pattern running over it.
+TEST(LauncherDocumentRelease, AHugeVersionIsRefusedBeforeAnyFetch) {
+  service::LauncherPayloadFull document;
+  document.Client.Version = std::string(50000, '7');
+  document.Client.ManifestURL = testing::releaseUrl("1.2.3.4", "Talvo.jar.release.json");
+  document.Client.ManifestSignatureURL = testing::releaseUrl("1.2.3.4", "Talvo.jar.release.json.ed25519");
+  EXPECT_EQ(fetchTrustedDesktopRelease(&document, builtInReleaseTrust()).message(),
+            "launcher API lacks signed desktop release metadata");
+  document.Client.Version = "1." + std::string(50000, '7') + ".3.4";
+  EXPECT_EQ(fetchTrustedDesktopRelease(&document, builtInReleaseTrust()).message(),
+            "launcher API lacks signed desktop release metadata");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_settings.h"
 #include "install/payload_root.h"
 #include "tests/unit/install/install_test_support.h"
 
@@ -21,7 +22,7 @@ TEST(JavaRelativePath, Table) {
 }
 
 TEST(JreArchive, Table) {
-  const RuntimeOrigins origins{"https://api.example", "https://web.example", "abc"};
+  const RuntimeOrigins origins{"https://api.example", "https://web.example", "abc", 4096};
   struct Case {
     std::string system, architecture, name, url, sha256, error;
   };
@@ -46,7 +47,9 @@ TEST(JreArchive, Table) {
     EXPECT_EQ(archive->name, c.name);
     EXPECT_EQ(archive->url, c.url);
     EXPECT_EQ(archive->sha256, c.sha256) << c.system << "/" << c.architecture;
+    EXPECT_EQ(archive->maxBytes, 4096) << "every archive is limited";
   }
+  EXPECT_EQ(jreArchive("linux", "amd64")->maxBytes, build::kJreMaxBytes) << "the build's limit";
 }
 
 TEST(JreLooksValid, NeedsBothTheLauncherAndTheVmConfiguration) {

@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "app/content_policy.h"
+#include "app/launcher.h"
 #include "app/map_isolation.h"
 
 namespace talvo::shell {
@@ -135,6 +137,32 @@ TEST(LauncherMapIsolation, SetsTheThreeHeadersOnEveryResponse) {
       if (g_ascii_strcasecmp(name.c_str(), "Cross-Origin-Opener-Policy") == 0) ++openerHeaders;
     }
     EXPECT_EQ(openerHeaders, 1) << path;
+  }
+}
+
+// The launcher's own handler: the embedded page under its content policy
+// and the isolation headers, on pages, on the fallback's answers and on 404s.
+TEST(LauncherPageHandler, EveryAnswerCarriesTheContentPolicyAndTheIsolationHeaders) {
+  HttpHandler handler = launcherPageHandler();
+  for (const char* path : {"/index.html", "/js/app.js", "/views/_updating.html", "/no-such-file.js"}) {
+    HttpResponse response = handler(get(path));
+    std::string policy = response.headers.get("Content-Security-Policy").value_or("");
+    EXPECT_EQ(policy, kLauncherContentSecurityPolicy) << path;
+    EXPECT_TRUE(policy.starts_with("default-src 'self'; ")) << path;
+    EXPECT_EQ(response.headers.get("Cross-Origin-Opener-Policy").value_or(""), "same-origin") << path;
+  }
+  EXPECT_EQ(handler(get("/index.html")).status, 200);
+  EXPECT_EQ(handler(get("/no-such-file.js")).status, 404);
+}
+
+// What the policy leaves out is what keeps injected content inert.
+TEST(LauncherContentSecurityPolicy, AllowsOnlyThePagesOwnOrigin) {
+  std::string policy = kLauncherContentSecurityPolicy;
+  for (const char* absent : {"'unsafe-inline'", "'unsafe-eval'", "data:", "blob:", "http:", "https:", "*"}) {
+    EXPECT_EQ(policy.find(absent), std::string::npos) << absent;
+  }
+  for (const char* present : {"object-src 'none'", "base-uri 'none'", "frame-ancestors 'none'", "frame-src 'none'"}) {
+    EXPECT_NE(policy.find(present), std::string::npos) << present;
   }
 }
 
