@@ -81,7 +81,9 @@ Status writeLauncherConfig(const LauncherConfig& config) {
   if (!copy.RememberMe) copy.Username.clear();
   std::string bytes = encodeLauncherConfig(copy);
   std::filesystem::path root = installRoot();
-  if (::mkdir(root.c_str(), 0755) != 0 && errno != EEXIST) {
+  if (root.empty()) return Error(kNoHomeDirectory).wrap("create launcher configuration directory");
+  // The root holds the player's files and the loopback ports: this user's only.
+  if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) {
     return Error(std::strerror(errno)).wrap("create launcher configuration directory");
   }
   if (Status written = writeLauncherFile(configPath(), bytes); !written) {

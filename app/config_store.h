@@ -39,7 +39,7 @@ void resetUpdateAttempts();
 
 // The file half of a save, taking no lock: writes `config` (with Username
 // emptied when RememberMe is false) to configPath(), creating the install
-// root (0755) when missing. Errors: "create launcher configuration
+// root (0700) when missing. Errors: "create launcher configuration
 // directory: …", "write launcher configuration: …". The caller serialises,
 // normally by holding the configuration lock (inside update()).
 Status writeLauncherConfig(const LauncherConfig& config);

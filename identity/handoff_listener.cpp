@@ -42,7 +42,7 @@ Result<int> boundPort(int fd) {
 }
 
 Status writePortFile(const std::filesystem::path& portFile, int port) {
-  ::mkdir(portFile.parent_path().c_str(), 0755);
+  ::mkdir(portFile.parent_path().c_str(), 0700);
   // The atomic write leaves the file with mode 0600.
   return writeLauncherFile(portFile, std::to_string(port) + "\n");
 }

@@ -31,7 +31,7 @@ std::filesystem::path handoffPortFile();
 class HandoffListener {
  public:
   // Listens on 127.0.0.1, writes the port to `portFile` (creating its
-  // directory, mode 0755, when missing; a failed write is logged and the
+  // directory, mode 0700, when missing; a failed write is logged and the
   // listener still runs), logs the port and starts the accept task. `ctx`
   // must outlive the listener. Errors: "handoff listen: <cause>".
   // The caller makes sure it is the one launcher of the user (it holds the

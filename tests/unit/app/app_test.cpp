@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/launcher_log.h"
 #include "shell/process_context.h"
@@ -21,7 +22,6 @@ class AppTest : public testing::AppFixture {
   void setCloseAction(const std::string& action) {
     config.update([&](LauncherConfig& c) { c.CloseAction = action; });
   }
-  size_t saves() const { return tokenItem.calls.size(); }
 };
 
 TEST_F(AppTest, RequestCloseHidesWhileTheGameRunsOrForTray) {
@@ -73,20 +73,24 @@ TEST_F(AppTest, StartUpStoresTheContextLoadsTheConfigurationAndWritesAnInstallId
 
 TEST_F(AppTest, SetLastTabSavesOnlyAChange) {
   app.startup(context);
-  size_t before = saves();
-  auto mtime = [&] { return std::filesystem::last_write_time(home.root() / "config.json"); };
-  auto firstWrite = mtime();
+  // Every save replaces the file by a rename, so an unchanged inode means
+  // nothing was written.
+  auto inode = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat((home.root() / "config.json").c_str(), &info), 0);
+    return info.st_ino;
+  };
+  ino_t firstWrite = inode();
 
   app.SetLastTab("");
-  EXPECT_EQ(saves(), before);
   EXPECT_EQ(app.LastTab(), "");
-  EXPECT_EQ(mtime(), firstWrite);
+  EXPECT_EQ(inode(), firstWrite);
 
   app.SetLastTab("settings");
-  size_t afterFirst = saves();
-  EXPECT_GT(afterFirst, before);
+  ino_t afterFirst = inode();
+  EXPECT_NE(afterFirst, firstWrite);
   app.SetLastTab("settings");
-  EXPECT_EQ(saves(), afterFirst);
+  EXPECT_EQ(inode(), afterFirst);
   EXPECT_EQ(app.LastTab(), "settings");
   EXPECT_NE(testing::readFile(home.root() / "config.json")->find("\"last_tab\": \"settings\""), std::string::npos);
 }

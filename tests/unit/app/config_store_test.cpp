@@ -66,7 +66,7 @@ TEST(ConfigStoreLoad, FirstRunWritesFileWithNewInstallUUIDOnce) {
   ASSERT_EQ(::stat(configPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   ASSERT_EQ(::stat(f.home.root().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
 
   size_t calls = f.tokenItem.calls.size();
   EXPECT_EQ(f.store.ensureInstallUUID(), uuid);
