@@ -14,6 +14,7 @@
 #include "app/liveness.h"
 #include "app/settings.h"
 #include "base/result.h"
+#include "desktop/desktop_area.h"
 #include "identity/account_area.h"
 #include "identity/handoff_listener.h"
 #include "identity/permission_area.h"
@@ -110,6 +111,8 @@ class App {
 
   // --- Hooks (called by the shell) ---
   void startup(shell::ShellContext& context);
+  // The page has loaded (after every load): starts the icon clock once.
+  void pageReady(shell::ShellContext& context);
   void shutdown(shell::ShellContext& context);
 
   // The declarative table of every bound method.
@@ -134,6 +137,7 @@ class App {
   // its table in boundMethods(). Areas never include this header.
   identity::AccountArea account_{session_};
   identity::PermissionArea permissions_{session_, javaBinPath()};
+  desktop::DesktopArea desktop_{config_, [this] { return context(); }};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set once by startup(); lives as long as App
 
   // Play's last step, under the launch lock: the final checks, the bridge,

@@ -49,6 +49,7 @@ shell::MethodTable App::boundMethods() {
   // A new area adds one line here; its methods stay in its own table.
   append(table, account_.boundMethods());
   append(table, permissions_.boundMethods());
+  append(table, desktop_.boundMethods());
   return table;
 }
 
