@@ -3,6 +3,7 @@
 #include "app/launcher_log.h"
 #include "app/version.h"
 #include "base/paths.h"
+#include "desktop/app_icon_clock.h"
 #include "service/request_headers.h"
 #include "shell/process_context.h"
 
@@ -58,6 +59,12 @@ void App::startup(shell::ShellContext& context) {
   } else {
     logLine("startup: startHandoffListener failed: " + listener.message());
   }
+}
+
+void App::pageReady(shell::ShellContext& context) {
+  std::lock_guard lock(appIconMu_);
+  if (appIconCancel_) return;  // a reload of the page: the clock already runs
+  appIconCancel_ = desktop::startAppIconClock(desktop::realAppIconSteps(context));
 }
 
 void App::shutdown(shell::ShellContext&) {

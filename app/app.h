@@ -14,10 +14,14 @@
 #include "app/liveness.h"
 #include "app/settings.h"
 #include "base/result.h"
+#include "desktop/desktop_area.h"
+#include "identity/account_area.h"
 #include "identity/handoff_listener.h"
+#include "identity/permission_area.h"
 #include "identity/session_state.h"
 #include "identity/sign_in_requests.h"
 #include "identity/user.h"
+#include "install/install_paths.h"
 #include "install/purge.h"
 #include "service/launcher_status.h"
 #include "session/game_state.h"
@@ -102,9 +106,13 @@ class App {
   // The session state: the token and the signed-in user, for every area that
   // acts for the user.
   identity::SessionState& session() { return session_; }
+  // Fresh permission checks for staff actions, and the device report.
+  identity::PermissionArea& permissions() { return permissions_; }
 
   // --- Hooks (called by the shell) ---
   void startup(shell::ShellContext& context);
+  // The page has loaded (after every load): starts the icon clock once.
+  void pageReady(shell::ShellContext& context);
   void shutdown(shell::ShellContext& context);
 
   // The declarative table of every bound method.
@@ -122,6 +130,14 @@ class App {
   ConfigStore& config_;
   GameState& game_;
   identity::SessionState session_{config_};
+
+  // Areas: each later group of bound methods is an object of its own, in its
+  // subsystem's folder, with its own method table; App only owns it (after
+  // what it needs, so it is built later and destroyed earlier) and merges
+  // its table in boundMethods(). Areas never include this header.
+  identity::AccountArea account_{session_};
+  identity::PermissionArea permissions_{session_, javaBinPath()};
+  desktop::DesktopArea desktop_{config_, [this] { return context(); }};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,

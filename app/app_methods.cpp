@@ -1,11 +1,21 @@
-// Every method of App that the page may call, by the name the page uses.
+// Every method of App that the page may call, by the name the page uses:
+// App's own table, then the tables of the areas it composes.
+#include <iterator>
+
 #include "app/app.h"
 
 namespace talvo {
+namespace {
+
+void append(shell::MethodTable& table, shell::MethodTable more) {
+  table.insert(table.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+}  // namespace
 
 shell::MethodTable App::boundMethods() {
   shell::MethodBinder<App> bind(*this);
-  return {
+  shell::MethodTable table{
       bind("CheckForUpdate", &App::CheckForUpdate),
       bind("ConsumeDeepLink", &App::ConsumeDeepLink),
       bind("GetLauncherStatus", &App::GetLauncherStatus),
@@ -36,6 +46,11 @@ shell::MethodTable App::boundMethods() {
       bind("VerifyTwoFA", &App::VerifyTwoFA),
       bind("Version", &App::Version),
   };
+  // A new area adds one line here; its methods stay in its own table.
+  append(table, account_.boundMethods());
+  append(table, permissions_.boundMethods());
+  append(table, desktop_.boundMethods());
+  return table;
 }
 
 }  // namespace talvo

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   options.methods = app.boundMethods();
   options.allowAutomation = automationRequested();
   options.onStartup = [&app](talvo::shell::ShellContext& ctx) { app.startup(ctx); };
+  options.onPageReady = [&app](talvo::shell::ShellContext& ctx) { app.pageReady(ctx); };
   options.onShutdown = [&app](talvo::shell::ShellContext& ctx) { app.shutdown(ctx); };
   options.onCloseRequest = [&app](talvo::shell::ShellContext&) { return app.RequestClose() == "hidden"; };
   if (talvo::build::kDevelopmentBuild) {

@@ -43,4 +43,14 @@ void stringList(const Json& object, const char* key, std::vector<std::string>& o
   out = std::move(items);
 }
 
+void nullableString(const Json& object, const char* key, std::optional<std::string>& out) {
+  auto found = object.find(key);
+  if (found == object.end() || found->is_null()) {
+    out.reset();
+    return;
+  }
+  if (!found->is_string()) wrongType(key);
+  out = found->get<std::string>();
+}
+
 }  // namespace talvo::identity::json_read

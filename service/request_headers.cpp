@@ -36,13 +36,22 @@ InstallationIdentity currentIdentity() {
   return source ? source() : InstallationIdentity{};
 }
 
+bool isSendableDeviceHash(std::string_view hash) {
+  if (hash.empty() || hash.size() > kMaxDeviceHash) return false;
+  for (char c : hash) {
+    if (c < 0x21 || c > 0x7E) return false;
+  }
+  return true;
+}
+
 Headers standardRequestHeaders(std::string_view accept, bool jsonBody, const InstallationIdentity& identity,
                                const std::string& token) {
   Headers headers;
   if (jsonBody) headers.set("Content-Type", "application/json");
   headers.set("Accept", accept);
   headers.set("User-Agent", clientUserAgent());
-  if (!identity.deviceHash.empty()) headers.set("X-Device-Hash", identity.deviceHash);
+  // A hand-edited configuration file could still hold a bad one.
+  if (isSendableDeviceHash(identity.deviceHash)) headers.set("X-Device-Hash", identity.deviceHash);
   if (!identity.installUUID.empty()) headers.set("X-Install-UUID", identity.installUUID);
   if (!token.empty()) headers.set("Authorization", "Bearer " + token);
   return headers;

@@ -7,6 +7,7 @@
 // that install their own, the identity is whatever the source says.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,12 +36,19 @@ void useConfigIdentity(const ConfigStore& store);
 // The identity from the installed source; empty without one.
 InstallationIdentity currentIdentity();
 
+// A device hash the launcher will keep and send: 1 to 128 bytes, each a
+// visible ASCII character (0x21 to 0x7E). The value comes from the services
+// and rides on every later request as a header, so a stray CR or LF in it
+// would break every request for good. Pure.
+inline constexpr size_t kMaxDeviceHash = 128;
+bool isSendableDeviceHash(std::string_view hash);
+
 inline constexpr std::string_view kAcceptJson = "application/json";
 inline constexpr std::string_view kAcceptRaw = "application/octet-stream, image/png, */*";
 
 // The headers of a request operation: "Content-Type" when it sends a JSON
-// body, "Accept", the client user agent, "X-Device-Hash" and "X-Install-UUID"
-// when known, "Authorization" when `token` is not empty. Pure.
+// body, "Accept", the client user agent, "X-Device-Hash" (only a sendable
+// one) and "X-Install-UUID" when known, "Authorization" when `token` is not empty. Pure.
 Headers standardRequestHeaders(std::string_view accept, bool jsonBody, const InstallationIdentity& identity,
                                const std::string& token);
 

@@ -1,6 +1,7 @@
 // The shell without a window, for the developer tool and integration tests:
 // a main loop of its own, events written out as they happen, window
-// operations that do nothing and dialogs that answer as cancelled.
+// operations that do nothing and dialogs that answer as cancelled (unless a
+// development build has answers queued for them, dialog_answers.h).
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <mutex>
 
+#include "shell/dialog_answers.h"
 #include "shell/main_thread.h"
 #include "shell/shell_context.h"
 
@@ -40,11 +42,16 @@ class HeadlessContext : public ShellContext {
   void minimise() override {}
   void toggleMaximise() override {}
   void quit() override {}
-  Result<std::string> messageDialog(const MessageDialogOptions& options) override { return options.cancelButton; }
-  Result<std::optional<std::string>> saveFileDialog(const SaveDialogOptions&) override {
+  Result<std::string> messageDialog(const MessageDialogOptions& options) override {
+    if (auto answer = devMessageDialogAnswer(options)) return *answer;
+    return options.cancelButton;
+  }
+  Result<std::optional<std::string>> saveFileDialog(const SaveDialogOptions& options) override {
+    if (auto answer = devPathDialogAnswer(DialogKind::Save, options.title)) return *answer;
     return std::optional<std::string>();
   }
-  Result<std::optional<std::string>> chooseDirectoryDialog(const DirectoryDialogOptions&) override {
+  Result<std::optional<std::string>> chooseDirectoryDialog(const DirectoryDialogOptions& options) override {
+    if (auto answer = devPathDialogAnswer(DialogKind::Folder, options.title)) return *answer;
     return std::optional<std::string>();
   }
 

@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <future>
+#include <string_view>
 
+#include "shell/dialog_answers.h"
 #include "shell/gtk/dialogs.h"
 #include "shell/page_json.h"
 
@@ -110,17 +112,36 @@ T GtkShellContext::onMainAndWait(std::function<T()> task, T whenGone) {
   return answer.get();
 }
 
+void GtkShellContext::setWindowIcon(const std::string& pngPath) {
+  mainThread_->post([pngPath] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      GtkWindow* window = GTK_WINDOW(item->data);
+      const char* title = gtk_window_get_title(window);
+      if (title != nullptr && std::string_view(title) == "Talvo Launcher") {
+        gtk_window_set_icon_from_file(window, pngPath.c_str(), nullptr);
+      }
+    }
+    g_list_free(windows);
+  });
+}
+
+// A development build may answer a dialog from a queued answer instead of
+// showing it (dialog_answers.h).
 Result<std::string> GtkShellContext::messageDialog(const MessageDialogOptions& options) {
+  if (auto answer = devMessageDialogAnswer(options)) return *answer;
   return onMainAndWait<std::string>([this, options] { return runMessageDialog(GTK_WINDOW(window_), options); },
                                     options.cancelButton);
 }
 
 Result<std::optional<std::string>> GtkShellContext::saveFileDialog(const SaveDialogOptions& options) {
+  if (auto answer = devPathDialogAnswer(DialogKind::Save, options.title)) return *answer;
   return onMainAndWait<std::optional<std::string>>(
       [this, options] { return runSaveFileDialog(GTK_WINDOW(window_), options); }, std::nullopt);
 }
 
 Result<std::optional<std::string>> GtkShellContext::chooseDirectoryDialog(const DirectoryDialogOptions& options) {
+  if (auto answer = devPathDialogAnswer(DialogKind::Folder, options.title)) return *answer;
   return onMainAndWait<std::optional<std::string>>(
       [this, options] { return runChooseDirectoryDialog(GTK_WINDOW(window_), options); }, std::nullopt);
 }

@@ -30,6 +30,7 @@ class GtkShellContext : public ShellContext {
   void toggleMaximise() override;
   void quit() override;
   void beginMoveDrag() override;
+  void setWindowIcon(const std::string& pngPath) override;
   Result<std::string> messageDialog(const MessageDialogOptions& options) override;
   Result<std::optional<std::string>> saveFileDialog(const SaveDialogOptions& options) override;
   Result<std::optional<std::string>> chooseDirectoryDialog(const DirectoryDialogOptions& options) override;

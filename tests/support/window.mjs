@@ -2,6 +2,7 @@
 // log, screenshots of the virtual display, and a WebDriver session that
 // drives the window through WebKitWebDriver.
 import { execFile } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import { mkdir, readFile } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
@@ -47,11 +48,27 @@ export async function pixelSpread(file) {
   return Number.parseFloat(stdout);
 }
 
+// The window's native dialogs answered through the development build's
+// dialog answers (README): unless a test wrote its own answers file first,
+// the privacy notice of the first sign-in is dismissed as a user would, so
+// it doesn't hold up what follows the sign-in. Every dialog asked is listed
+// in `<home>/dialog-answers.log`.
+export function dialogAnswersFile(home) {
+  const file = path.join(home, 'dialog-answers');
+  try {
+    writeFileSync(file, '{"dialog":"message","button":"Got it"}\n', { flag: 'wx' });
+  } catch (error) {
+    if (error.code !== 'EEXIST') throw error;
+  }
+  return file;
+}
+
 // The launcher window on `home`, with its output collected. It runs in the
 // home's process trees: the test's end ends it and all it started.
 export function startLauncher(home, env = {}, args = []) {
   const child = spawnTree(home, launcherBinary, args, {
-    env: { ...process.env, HOME: home, ...env }, stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, HOME: home, TALVO_DEV_DIALOG_ANSWERS: dialogAnswersFile(home), ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
   child.stdout.on('data', (chunk) => { output += chunk; });
@@ -77,7 +94,7 @@ async function freePort() {
 export async function startWebDriverSession(home, { binary = launcherBinary } = {}) {
   const port = await freePort();
   const driverProcess = spawnTree(home, 'WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, HOME: home },
+    env: { ...process.env, HOME: home, TALVO_DEV_DIALOG_ANSWERS: dialogAnswersFile(home) },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let driverOutput = '';

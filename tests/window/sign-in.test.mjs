@@ -2,6 +2,8 @@
 // signs in through the page and reaches the dashboard. Screenshots of both
 // panes are kept in the build's artifacts folder.
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
@@ -44,6 +46,16 @@ describe('sign-in in the launcher window', () => {
     const login = requests.find((request) => request.method === 'POST' && request.path === '/api/launcher/login');
     assert.ok(login, 'the page\'s sign-in reached the services');
     assert.equal(JSON.parse(login.body).email, PLAYER.email);
+
+    // The privacy notice came first (dismissed through the development dialog
+    // answers), then exactly one device report.
+    const observed = async () => (await emulatorControl('GET', 'requests'))
+      .filter((request) => request.path === '/api/launcher/observe').length;
+    await waitFor(async () => (await observed()) > 0, { what: 'the device report' });
+    const shown = (await readFile(path.join(home, 'dialog-answers.log'), 'utf8'))
+      .split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    assert.deepEqual(shown.map((dialog) => dialog.title), ['About device fingerprinting']);
+    assert.equal(await observed(), 1);
 
     // Let the dashboard's entrance animation settle before the picture.
     await new Promise((resolve) => setTimeout(resolve, 600));

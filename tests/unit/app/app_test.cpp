@@ -1,7 +1,16 @@
 #include "app/app.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
 
 #include "app/launcher_log.h"
 #include "shell/process_context.h"
@@ -122,6 +131,46 @@ TEST_F(AppTest, SaveAppearanceThemeWritesTheChosenFileOrNothingWhenCancelled) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.message(), "invalid Talvo appearance theme");
   EXPECT_EQ(context.operations().size(), 2u) << "no dialog for an invalid theme";
+}
+
+TEST_F(AppTest, TheMethodTableMergesTheAreasWithoutDuplicateNames) {
+  std::set<std::string> names;
+  for (const shell::BoundMethod& method : app.boundMethods()) {
+    EXPECT_TRUE(names.insert(method.name).second) << "bound twice: " << method.name;
+  }
+  for (const char* name : {"Login", "GetAccount", "LogoutAll", "TwoFactorConfirm", "ObserveDevice", "ShowToast",
+                           "ShowPrivacyNoticeIfNeeded"}) {
+    EXPECT_EQ(names.count(name), 1u) << name;
+  }
+}
+
+TEST_F(AppTest, PageReadyStartsTheIconClockAndShutdownStopsIt) {
+  // The desktop icon goes below the data home: keep it inside the test's home.
+  std::optional<std::string> dataHome;
+  if (const char* old = ::getenv("XDG_DATA_HOME")) dataHome = old;
+  ::setenv("XDG_DATA_HOME", (home.dir() / "share").c_str(), 1);
+  app.startup(context);
+  app.pageReady(context);
+  app.pageReady(context);  // a reload: still one clock
+  // The clock's first pass runs at once on its own task; there is no event to
+  // await, so look until it has set the window icon.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto iconSet = [&] {
+    auto operations = context.operations();
+    return std::count_if(operations.begin(), operations.end(),
+                         [](const std::string& op) { return op.rfind("icon:", 0) == 0; });
+  };
+  while (iconSet() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  app.shutdown(context);  // returns once the clock has ended
+  EXPECT_EQ(iconSet(), 1);
+  EXPECT_TRUE(std::filesystem::exists(home.root() / "icons" / "winter.ico"));
+  EXPECT_TRUE(std::filesystem::exists(home.dir() / "share/icons/hicolor/512x512/apps/talvo.png"));
+  if (dataHome)
+    ::setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(AppTest, VersionIsTheLauncherVersion) { EXPECT_EQ(app.Version(), "3.10"); }

@@ -33,6 +33,7 @@ class RecordingContext : public shell::ShellContext {
   void minimise() override { record("minimise"); }
   void toggleMaximise() override { record("toggle-maximise"); }
   void quit() override { record("quit"); }
+  void setWindowIcon(const std::string& pngPath) override { record("icon:" + pngPath); }
   Result<std::string> messageDialog(const shell::MessageDialogOptions& options) override {
     record("message:" + options.title);
     return options.cancelButton;

@@ -44,6 +44,12 @@ TEST(StandardRequestHeaders, Table) {
         {"X-Device-Hash", "hash-1"},
         {"X-Install-UUID", "uuid-1"},
         {"Authorization", "Bearer tok"}}},
+      {"a device hash with a line break (a hand-edited file) is never sent",
+       kAcceptJson,
+       false,
+       {"uuid-1", "hash\r\nX-Evil: 1"},
+       "",
+       {{"Accept", "application/json"}, {"User-Agent", ua}, {"X-Install-UUID", "uuid-1"}}},
       {"raw read, nothing known",
        kAcceptRaw,
        false,
@@ -54,6 +60,32 @@ TEST(StandardRequestHeaders, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(standardRequestHeaders(c.accept, c.jsonBody, c.identity, c.token).entries(), c.expected);
+  }
+}
+
+TEST(SendableDeviceHash, VisibleAsciiOfBoundedLength) {
+  struct Case {
+    std::string hash;
+    bool sendable;
+  };
+  const std::vector<Case> cases = {
+      {"dev_0123abcd", true},
+      {"!", true},
+      {"~", true},
+      {std::string(128, 'a'), true},
+      {"", false},
+      {std::string(129, 'a'), false},
+      {"abc\r\nX-Evil: 1", false},
+      {"abc\n", false},
+      {"has space", false},
+      {"tab\there", false},
+      {std::string("nul\0x", 5), false},
+      {"\x7f", false},
+      {"caf\xc3\xa9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hash);
+    EXPECT_EQ(isSendableDeviceHash(c.hash), c.sendable);
   }
 }
 

@@ -24,7 +24,8 @@ export class IdentityState {
   #offsetMs = 0;
 
   constructor() {
-    this.tokens = new Map();         // token -> { accountId, issuedAt, expiresAt, revoked }
+    this.tokens = new Map();         // token -> { accountId, handle, issuedAt, expiresAt, revoked }
+    this.browserSessions = new Map();  // account id -> [{ handle, browser, platform, ip_address, last_active_at }]
     this.challenges = new Map();     // challenge -> { accountId, expiresAt }
     this.pairings = new Map();       // device code -> { verificationCode, status, expiresAt, challenge, accountId }
     this.verifications = new Map();  // session -> { verified, expiresAt }
@@ -37,7 +38,10 @@ export class IdentityState {
 
   issueToken(accountId) {
     const token = `tlv_${randomHex(32)}`;
-    const entry = { accountId, issuedAt: this.now(), expiresAt: this.later(TOKEN_LIFETIME_S), revoked: false };
+    // The handle names the session to the account view without giving away the token.
+    const entry = {
+      accountId, handle: randomHex(24), issuedAt: this.now(), expiresAt: this.later(TOKEN_LIFETIME_S), revoked: false,
+    };
     this.tokens.set(token, entry);
     return { token, expires_at: new Date(entry.expiresAt).toISOString() };
   }
@@ -63,6 +67,26 @@ export class IdentityState {
       revoked: entry.revoked,
       live: !entry.revoked && this.now() < entry.expiresAt,
     }));
+  }
+
+  // The account's live launcher sessions as [token, entry] pairs.
+  liveTokensOf(accountId) {
+    return [...this.tokens.entries()].filter(([token, entry]) => entry.accountId === accountId
+      && this.tokenAccountId(token) !== null);
+  }
+
+  // The account's browser sign-ins on the web site; every account starts with one.
+  browserSessionsOf(accountId) {
+    if (!this.browserSessions.has(accountId)) {
+      this.browserSessions.set(accountId, [{
+        handle: randomHex(32),
+        browser: 'Firefox 128',
+        platform: 'Linux',
+        ip_address: null,
+        last_active_at: new Date(this.now()).toISOString(),
+      }]);
+    }
+    return this.browserSessions.get(accountId);
   }
 
   newChallenge(accountId) {

@@ -30,6 +30,7 @@ export class EmulatorState {
     this.accounts = seedAccounts();
     this.identity = new IdentityState();
     this.logIngest = [];  // accepted log-ingest batches, oldest first
+    this.devices = new Map();  // device hash -> the last device report for it
     this.launcherDocument = defaultLauncherDocument();
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();

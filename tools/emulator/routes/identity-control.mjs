@@ -1,10 +1,10 @@
 // What the web site and the user do on the other side of a sign-in, played by tests
 // through the control endpoint: approving or denying a pairing in the browser,
 // solving a human verification, handing out a play token, reading an authenticator
-// app, and moving the sign-in clock forward to expire tokens, challenges and codes.
+// app, changing an account's permissions or active flag, and moving the sign-in clock forward to expire tokens, challenges and codes.
 
 import { HttpError, jsonAnswer } from '../lib/answer.mjs';
-import { findAccountByEmail, findAccountById } from '../lib/accounts.mjs';
+import { findAccountByEmail, findAccountById, publicUser } from '../lib/accounts.mjs';
 import { PLAY_TOKEN_LIFETIME_S, randomHex } from '../lib/identity.mjs';
 import { totp } from '../lib/totp.mjs';
 import { pairingStatus } from './pairing.mjs';
@@ -91,6 +91,24 @@ function authenticatorCode(state, ctx) {
   return jsonAnswer(200, { code: totp(account.twoFactor.totpSecret, state.identity.now()) });
 }
 
+// Changes what the services say about an account: its permission list and whether
+// it is active. Only the keys given change.
+function changeAccount(state, ctx) {
+  const body = object(ctx);
+  const account = accountByEmail(state, body.email);
+  if (body.permissions !== undefined) {
+    if (!Array.isArray(body.permissions) || !body.permissions.every((p) => typeof p === 'string')) {
+      throw new HttpError(400, 'permissions must be a list of strings');
+    }
+    account.permissions = [...body.permissions];
+  }
+  if (body.active !== undefined) {
+    if (typeof body.active !== 'boolean') throw new HttpError(400, 'active must be a boolean');
+    account.active = body.active;
+  }
+  return jsonAnswer(200, publicUser(account));
+}
+
 export function registerIdentityControlRoutes(router, state) {
   router.post(`${BASE}/pair/approve`, (ctx) => approve(state, ctx));
   router.post(`${BASE}/pair/deny`, (ctx) => deny(state, ctx));
@@ -98,5 +116,6 @@ export function registerIdentityControlRoutes(router, state) {
   router.post(`${BASE}/play-tokens`, (ctx) => playToken(state, ctx));
   router.post(`${BASE}/clock`, (ctx) => advanceClock(state, ctx));
   router.post(`${BASE}/totp`, (ctx) => authenticatorCode(state, ctx));
+  router.post(`${BASE}/account`, (ctx) => changeAccount(state, ctx));
   router.get(`${BASE}/sessions`, () => jsonAnswer(200, state.identity.sessions()));
 }
