@@ -29,6 +29,13 @@ Result<ParsedUri> parseUri(const std::string& text) {
       g_uri_parse(text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &rawError));
   std::unique_ptr<GError, ErrorFree> error(rawError);
   if (!uri) return Error(error ? error->message : "invalid URI");
+  // The parser removes dot segments, so "x:/.//p" becomes the path "//p"
+  // without a host: no URI can be written that way, and GLib would warn and
+  // write nothing. Such a URI has no form we could pass on.
+  const char* path = g_uri_get_path(uri.get());
+  if (g_uri_get_host(uri.get()) == nullptr && path[0] == '/' && path[1] == '/') {
+    return Error("invalid URI: a path that begins with \"//\" needs a host");
+  }
   ParsedUri parsed;
   parsed.scheme = orEmpty(g_uri_get_scheme(uri.get()));
   parsed.host = orEmpty(g_uri_get_host(uri.get()));

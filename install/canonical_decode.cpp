@@ -107,7 +107,7 @@ class Builder {
     } else if (open_.back().kind == Value::Kind::Array) {
       open_.back().items.push_back(std::move(value));
     } else {
-      open_.back().members.emplace_back(std::move(keys_.back()), std::move(value));
+      open_.back().members.push_back(Member{std::move(keys_.back()), std::move(value)});
     }
     return true;
   }

@@ -74,20 +74,20 @@ void appendValue(std::string& out, const Value& value) {
     }
     case Value::Kind::Object: {
       // A stable sort keeps repeated keys in input order; the last one wins.
-      std::vector<const std::pair<std::string, Value>*> members;
+      std::vector<const canonical::Member*> members;
       for (const auto& member : value.members) members.push_back(&member);
       std::stable_sort(members.begin(), members.end(), [](const auto* a, const auto* b) {
-        return std::string_view(a->first) < std::string_view(b->first);  // compares bytes as unsigned char
+        return std::string_view(a->key) < std::string_view(b->key);  // compares bytes as unsigned char
       });
       out += '{';
       bool first = true;
       for (size_t i = 0; i < members.size(); ++i) {
-        if (i + 1 < members.size() && members[i + 1]->first == members[i]->first) continue;
+        if (i + 1 < members.size() && members[i + 1]->key == members[i]->key) continue;
         if (!first) out += ',';
         first = false;
-        appendCanonicalString(out, members[i]->first);
+        appendCanonicalString(out, members[i]->key);
         out += ':';
-        appendValue(out, members[i]->second);
+        appendValue(out, members[i]->value);
       }
       out += '}';
       return;

@@ -13,12 +13,21 @@
 
 namespace talvo::install::canonical {
 
+// An object member. Its own type, not a std::pair: a pair of the still
+// incomplete Value inside Value does not compile with clang and libstdc++.
+struct Member;
+
 struct Value {
   enum class Kind { Null, True, False, Number, String, Array, Object };
   Kind kind = Kind::Null;
-  std::string text;                                    // a number's literal or a string's content
-  std::vector<Value> items;                            // an array's elements
-  std::vector<std::pair<std::string, Value>> members;  // an object's members, in input order
+  std::string text;             // a number's literal or a string's content
+  std::vector<Value> items;     // an array's elements
+  std::vector<Member> members;  // an object's members, in input order
+};
+
+struct Member {
+  std::string key;
+  Value value;
 };
 
 inline constexpr size_t kMaxDepth = 1000;

@@ -10,6 +10,13 @@
 namespace talvo::shell {
 namespace {
 
+// GLib's newly allocated text as a string, freed.
+std::string takeText(gchar* text) {
+  std::string copy = text != nullptr ? text : "";
+  g_free(text);
+  return copy;
+}
+
 // A resource bundle built in memory from a few files.
 class TestResource {
  public:
@@ -18,7 +25,7 @@ class TestResource {
         "<gresources><gresource prefix=\"/t/site\">"
         "<file>index.html</file><file>js/app.js</file><file>a b.css</file>"
         "</gresource></gresources>";
-    dir_ = g_dir_make_tmp("talvo-res-XXXXXX", nullptr);
+    dir_ = takeText(g_dir_make_tmp("talvo-res-XXXXXX", nullptr));
     write("index.html", "<h1>home</h1>");
     write("js/app.js", "export {};");
     write("a b.css", "body{}");
@@ -38,7 +45,7 @@ class TestResource {
  private:
   void write(const std::string& name, const std::string& content) {
     std::string path = dir_ + "/" + name;
-    g_mkdir_with_parents(g_path_get_dirname(path.c_str()), 0755);
+    g_mkdir_with_parents(takeText(g_path_get_dirname(path.c_str())).c_str(), 0755);
     g_file_set_contents(path.c_str(), content.c_str(), static_cast<gssize>(content.size()), nullptr);
   }
   std::string dir_;
