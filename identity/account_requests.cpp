@@ -8,10 +8,6 @@ namespace talvo::identity {
 namespace {
 
 using service::kMiB;
-using std::chrono::seconds;
-
-constexpr seconds kSendTimeout{15};
-constexpr seconds kFetchTimeout{10};
 
 struct SecretResponse {
   std::string Secret;

@@ -12,10 +12,6 @@ namespace talvo::identity {
 namespace {
 
 using service::kMiB;
-using std::chrono::seconds;
-
-constexpr seconds kSendTimeout{15};
-constexpr seconds kFetchTimeout{10};
 
 // The answers whose fields only one caller reads.
 struct PairInitiateResponse {

@@ -4,6 +4,7 @@
 // return unchanged). They change no local state.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -59,6 +60,10 @@ void to_json(Json& json, const RegisterRequest& request);
 
 // The launcher API base: the API origin followed by "/api/launcher".
 std::string launcherURL(const std::string& path);
+
+// The time-outs of the launcher API's account requests: changes and reads.
+inline constexpr std::chrono::seconds kSendTimeout{15};
+inline constexpr std::chrono::seconds kFetchTimeout{10};
 
 // POST /login; "verify_session" only when not empty. No token.
 Result<LoginResponse> doLogin(const std::string& email, const std::string& password, const std::string& verifySession);

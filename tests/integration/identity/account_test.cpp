@@ -13,9 +13,7 @@
 #include "identity/permission_area.h"
 #include "identity/sign_in.h"
 #include "service/request_headers.h"
-#include "tests/integration/service/emulator_control.h"
-#include "tests/unit/app/fake_token_store.h"
-#include "tests/unit/app/temp_home.h"
+#include "tests/integration/identity/session_fixture.h"
 
 namespace talvo::identity {
 namespace {
@@ -50,10 +48,10 @@ std::string authenticatorCode(const std::string& secret) {
   return std::string(6 - code.size(), '0') + code;
 }
 
-class AccountAreaTest : public testing::EmulatorTest {
+class AccountAreaTest : public testing::SessionEmulatorTest {
  protected:
   void SetUp() override {
-    EmulatorTest::SetUp();
+    SessionEmulatorTest::SetUp();
     config.ensureInstallUUID();
     service::useConfigIdentity(config);
   }
@@ -63,20 +61,6 @@ class AccountAreaTest : public testing::EmulatorTest {
     LoginResult result = Login(session, email, password, "", true);
     ASSERT_TRUE(result.Success) << result.ErrorMessage;
   }
-  // The recorded requests to `path` (method and path), oldest first.
-  std::vector<Json> requestsTo(const std::string& path) {
-    std::vector<Json> found;
-    for (const Json& request : emulator.requests()) {
-      if (request["path"] == path) found.push_back(request);
-    }
-    return found;
-  }
-
-  testing::TempHome home;
-  testing::FakeTokenStore tokenItem;
-  testing::FakeTokenStore spotifyItem;
-  ConfigStore config{tokenItem, spotifyItem};
-  SessionState session{config};
   AccountArea account{session};
   PermissionArea permissions{session, "/nonexistent/java"};
 };

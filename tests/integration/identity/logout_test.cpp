@@ -8,29 +8,14 @@
 
 #include "identity/session_check.h"
 #include "identity/sign_in.h"
-#include "tests/integration/service/emulator_control.h"
-#include "tests/unit/app/fake_token_store.h"
-#include "tests/unit/app/temp_home.h"
+#include "tests/integration/identity/session_fixture.h"
 
 namespace talvo::identity {
 namespace {
 
 using namespace std::chrono_literals;
 
-class LogoutTest : public testing::EmulatorTest {
- protected:
-  size_t logoutRequests() {
-    size_t count = 0;
-    for (const Json& request : emulator.requests()) count += request["path"] == "/api/launcher/logout";
-    return count;
-  }
-
-  testing::TempHome home;
-  testing::FakeTokenStore tokenItem;
-  testing::FakeTokenStore spotifyItem;
-  ConfigStore config{tokenItem, spotifyItem};
-  SessionState session{config};
-};
+using LogoutTest = testing::SessionEmulatorTest;
 
 TEST_F(LogoutTest, ASignInDuringALogOutSurvivesIt) {
   ASSERT_TRUE(Login(session, "player@talvo.test", "player-demo-pass", "", true).Success);
@@ -41,8 +26,8 @@ TEST_F(LogoutTest, ASignInDuringALogOutSurvivesIt) {
     EXPECT_TRUE(Logout(session).ok());
     loggedOut = true;
   });
-  for (int i = 0; i < 500 && logoutRequests() == 0; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(logoutRequests(), 1u) << "the log-out request never reached the services";
+  for (int i = 0; i < 500 && requestsTo("/api/launcher/logout").empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(requestsTo("/api/launcher/logout").size(), 1u) << "the log-out request never reached the services";
 
   LoginResult newer = Login(session, "staff@talvo.test", "staff-demo-pass", "", true);
   bool raced = !loggedOut;

@@ -7,28 +7,16 @@
 #include <thread>
 
 #include "identity/sign_in.h"
-#include "tests/integration/service/emulator_control.h"
-#include "tests/unit/app/fake_token_store.h"
-#include "tests/unit/app/temp_home.h"
+#include "tests/integration/identity/session_fixture.h"
 
 namespace talvo::identity {
 namespace {
 
 using namespace std::chrono_literals;
 
-class SignInGuardTest : public testing::EmulatorTest {
+class SignInGuardTest : public testing::SessionEmulatorTest {
  protected:
-  size_t loginRequests() {
-    size_t count = 0;
-    for (const Json& request : emulator.requests()) count += request["path"] == "/api/launcher/login";
-    return count;
-  }
-
-  testing::TempHome home;
-  testing::FakeTokenStore tokenItem;
-  testing::FakeTokenStore spotifyItem;
-  ConfigStore config{tokenItem, spotifyItem};
-  SessionState session{config};
+  size_t loginRequests() { return requestsTo("/api/launcher/login").size(); }
 };
 
 TEST_F(SignInGuardTest, ASecondLoginWhileOneRunsSendsNothing) {
