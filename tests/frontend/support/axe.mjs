@@ -1,12 +1,10 @@
 // Runs the axe-core accessibility checks (the pinned npm package) in a page
 // and returns the serious and critical findings, one line each.
 /* global window, document */
-import { createRequire } from 'node:module';
-
-const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+import { AXE_PAGE_PATH } from './page-server.mjs';
 
 export async function seriousFindings(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: axePath });
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ url: `/${AXE_PAGE_PATH}` });
   const violations = await page.evaluate(async () => {
     const result = await window.axe.run(document, { resultTypes: ['violations'] });
     return result.violations.map(({ id, impact, nodes }) => ({
