@@ -89,6 +89,11 @@ describe('account details and sessions', () => {
       { title: 'Web dashboard · Unknown browser · Windows', details: 'Last active unknown time', action: 'Revoke' },
     ]);
     assert.equal(await page.locator('[data-evil]').count(), 0, 'outside text became markup');
+    // The profile's pages open on the web site through the signed-in hand-off.
+    await page.click('text=Request change');
+    await page.click('#accountDiscordLink');
+    await page.waitForFunction(() => window.talvoFake.callsTo('OpenWithHandoff').length === 2);
+    assert.deepEqual(await callsTo('OpenWithHandoff'), [['/user/profile#username'], ['/user/profile#discord']]);
 
     // The view loads afresh on every visit.
     await page.click('.sidebar [data-view="home"]');
