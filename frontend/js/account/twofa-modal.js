@@ -179,6 +179,22 @@ async function copyCodes() {
   }, COPIED_MS);
 }
 
+// The page behind a modal dialog is out of reach: Tab wraps around the
+// dialog's own controls.
+function keepFocusInside(backdrop, event) {
+  const controls = [...backdrop.querySelectorAll('button, input')].filter((element) => !element.disabled && element.checkVisibility());
+  if (controls.length === 0) return;
+  const first = controls[0];
+  const last = controls[controls.length - 1];
+  if (event.shiftKey && document.activeElement === first) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && document.activeElement === last) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
 // Wired once, when the page has its fragments; onReload refreshes the view.
 export function wireTwoFactorModal(onReload) {
   const backdrop = dom('twofaModal');
@@ -199,6 +215,8 @@ export function wireTwoFactorModal(onReload) {
     if (event.key === 'Escape') {
       event.preventDefault();
       close();
+    } else if (event.key === 'Tab') {
+      keepFocusInside(backdrop, event);
     }
   });
 }

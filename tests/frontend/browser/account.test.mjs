@@ -266,6 +266,14 @@ describe('two-factor dialog', () => {
     await page.fill('#twofaConfirmCode', '123456');
     await page.click('#twofaConfirm');
     await waitForText(page, 'twofaModalTitle', '2FA enabled — save these recovery codes');
+    // Tab stays inside the dialog, both ways round.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'twofaCopyCodes');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'twofaDone');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'twofaCopyCodes');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'twofaDone');
     assert.deepEqual(await page.$$eval('#twofaCodes li', (items) => items.map((item) => item.textContent)), ['AAAA-1111', 'BBBB-2222']);
     assert.equal(await page.isVisible('#twofaModalError'), false);
     assert.deepEqual(await callsTo('TwoFactorEnable'), [[]]);
