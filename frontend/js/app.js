@@ -3,6 +3,7 @@
 // shell. body[data-ready] becomes "true" once the start finished (signed in,
 // on the sign-in pane, or stopped by maintenance) and "failed" when the
 // repair screen shows.
+import { loadAccount, wireAccount } from './account/account-view.js';
 import { startAppIconClock } from './app-icon.js';
 import { installAuthorityGlobals } from './authority.js';
 import { apiOrigin, webOrigin } from './build-settings.js';
@@ -12,7 +13,7 @@ import { startHome } from './home.js';
 import { wireLinks } from './links.js';
 import { wireMapEditors } from './map-editors.js';
 import { initializeNativeBackend, openExternalPage } from './native-backend.js';
-import { navigate } from './navigation.js';
+import { navigate, registerViewLoader } from './navigation.js';
 import { currentPane, setPane } from './panes.js';
 import { completeSignIn } from './post-sign-in.js';
 import { wireSessionEnd } from './session-end.js';
@@ -92,6 +93,8 @@ function wireDashboard() {
   wireSidebar();
   wireMapEditors();
   wireGenericControls();
+  wireAccount();
+  registerViewLoader('account', loadAccount);
   document.addEventListener('click', (event) => {
     if (event.target.closest('#supportBundleBtn, #logBundle')) navigate('support');
   });

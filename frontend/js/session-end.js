@@ -27,16 +27,31 @@ function showSigningOut(button, busy) {
   if (label) label.textContent = text;
 }
 
+// After a sign-out, whichever way it went: no user, no pending sign-in, no
+// loaded views, and the sign-in pane ready for the next one.
+export function returnToSignIn() {
+  forgetSignIn();
+  forgetLoadedViews();
+  resetSignInForm({});
+  setPane('login');
+  dom('loginPassword')?.focus();
+}
+
+// "Revoke all": the native side signs out locally only when the services
+// ended every session, so a failure leaves the page signed in (and throws).
+export async function logOutEverywhere() {
+  const call = shell.backend.call('LogoutAll');
+  trackLogout(call);
+  await call;
+  returnToSignIn();
+}
+
 export async function logOut() {
   const button = dom('logoutButton');
   showSigningOut(button, true);
   try {
     await trackLogout(shell.backend.call('Logout').catch(logFailure('Logout')));
-    forgetSignIn();
-    forgetLoadedViews();
-    resetSignInForm({});
-    setPane('login');
-    dom('loginPassword')?.focus();
+    returnToSignIn();
   } finally {
     showSigningOut(button, false);
   }

@@ -107,6 +107,26 @@ describe('accessibility audit', () => {
   });
 });
 
+describe('two-factor dialog', () => {
+  it('finds nothing serious in the open dialog: enrolment with its QR code, and the recovery codes', async (t) => {
+    const opened = await openDashboard(t, PLAYER);
+    const { page } = opened;
+    await page.click('.sidebar [data-view="account"]');
+    await page.waitForSelector('#accountSessions > li');
+    await page.click('#accountTwofaEnable');
+    await page.waitForFunction(() => document.querySelector('#twofaQR img')?.complete);
+    await page.fill('#twofaConfirmCode', '12345');
+    await page.click('#twofaConfirm'); // its error line shows too
+    await page.waitForSelector('#twofaModalError:not(.hide)');
+    const findings = await checkPane(opened, 'twofa-enrol');
+    await page.fill('#twofaConfirmCode', '123456');
+    await page.click('#twofaConfirm');
+    await page.waitForSelector('#twofaStepCodes:not(.hide)');
+    findings.push(...(await checkPane(opened, 'twofa-codes')));
+    assert.deepEqual(findings, []);
+  });
+});
+
 describe('names of the sign-in controls', () => {
   it('names the fields and the check box by their labels alone, ticked or not', async (t) => {
     const { page } = await signInPage(t);

@@ -78,6 +78,29 @@
     IsGameRunning: () => gameRunning,
     PurgeClientJar: () => ({ ok: true, notFound: true, path: '/home/player/Talvo/Talvo.jar', bytesFreed: 0, filesRemoved: 0 }),
     PurgeClientCache: () => ({ ok: true, notFound: true, path: '/home/player/Talvo/game', bytesFreed: 0, filesRemoved: 0 }),
+    GetAccount: () => ({
+      name: 'Demo Player', email: 'player@talvo.test', game_username: 'demoplayer', two_factor_enabled: false,
+      created_at: '2025-03-14T09:30:00Z', last_login_at: null, last_ip: null, active_tokens: 2,
+    }),
+    GetAccountSessions: () => ({
+      launcher_sessions: [{
+        handle: 'l'.repeat(40), name: 'launcher-password-1', current: true, ip_address: '127.0.0.1',
+        last_used_at: new Date().toISOString(), created_at: new Date().toISOString(), expires_at: null,
+      }],
+      browser_sessions: [{
+        handle: 'b'.repeat(40), browser: 'Firefox', platform: 'Linux', ip_address: '127.0.0.2',
+        last_active_at: new Date(Date.now() - 3 * 3600 * 1000).toISOString(),
+      }],
+    }),
+    RevokeAccountSession: () => null,
+    ChangePassword: () => 'Password updated.',
+    TwoFactorEnable: () => ({}),
+    TwoFactorQRCode: () => ({ svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 2"><rect width="1" height="1"/><rect x="1" y="1" width="1" height="1"/></svg>' }),
+    TwoFactorSecret: () => 'JBSWY3DPEHPK3PXP',
+    TwoFactorConfirm: () => ['AAAA-1111', 'BBBB-2222', 'CCCC-3333', 'DDDD-4444', 'EEEE-5555', 'FFFF-6666', 'GGGG-7777', 'HHHH-8888'],
+    TwoFactorRecoveryCodes: () => ['AAAA-1111', 'BBBB-2222'],
+    TwoFactorDisable: () => null,
+    LogoutAll: () => null,
   }));
 
   const calls = [];

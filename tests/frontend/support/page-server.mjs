@@ -1,7 +1,6 @@
 // Serves the launcher's page over loopback HTTP exactly as the binary embeds
 // it: every path listed in the build's GResource map, from the front-end
 // folder or the build's generated folder, and nothing else.
-import { createRequire } from 'node:module';
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
@@ -55,10 +54,6 @@ async function contentSecurityPolicy() {
   return [...literal[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]).join('');
 }
 
-// The path under which the page server offers the pinned axe-core script.
-export const AXE_PAGE_PATH = '__tests/axe.min.js';
-const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-
 // Starts the server on a free port; resolves with { origin, close }.
 export async function startPageServer() {
   const files = await pageFiles();
@@ -66,13 +61,6 @@ export async function startPageServer() {
   const server = http.createServer(async (request, response) => {
     let pagePath = decodeURIComponent(new URL(request.url, 'http://page').pathname).replace(/^\/+/, '');
     if (pagePath === '') pagePath = 'index.html';
-    // The accessibility checker joins the page from the page's own origin,
-    // the only place its Content-Security-Policy takes scripts from.
-    if (pagePath === AXE_PAGE_PATH) {
-      response.writeHead(200, { 'content-type': TYPES['.js'], 'content-security-policy': policy });
-      response.end(await readFile(axeScript));
-      return;
-    }
     const file = files.get(pagePath);
     if (!file) {
       response.writeHead(404, { 'content-type': 'text/plain' }).end('not found');

@@ -162,9 +162,15 @@ TEST(LauncherPageHandler, EveryAnswerCarriesTheContentPolicyAndTheIsolationHeade
   EXPECT_EQ(handler(get("/no-such-file.js")).status, 404);
 }
 
-// What the policy leaves out is what keeps injected content inert.
+// What the policy leaves out is what keeps injected content inert. The one
+// exception is data: images, where markup from the services (the two-factor
+// QR code) is shown as an image and runs nothing; data: is allowed nowhere
+// else.
 TEST(LauncherContentSecurityPolicy, AllowsOnlyThePagesOwnOrigin) {
   std::string policy = kLauncherContentSecurityPolicy;
+  const std::string images = "img-src 'self' data:;";
+  ASSERT_NE(policy.find(images), std::string::npos);
+  policy.erase(policy.find(images), images.size());
   for (const char* absent : {"'unsafe-inline'", "'unsafe-eval'", "data:", "blob:", "http:", "https:", "*"}) {
     EXPECT_EQ(policy.find(absent), std::string::npos) << absent;
   }
