@@ -21,6 +21,7 @@ using talvo::session::LineReader;
 struct Expected {
   bool tooLong;
   std::string line;
+  bool terminated;  // ended by a newline, not by the end of the stream
 };
 
 // What a reader bounded to `bound` must report for `bytes`.
@@ -29,10 +30,11 @@ std::vector<Expected> splitLines(std::string_view bytes, size_t bound) {
   while (!bytes.empty()) {
     size_t newline = bytes.find('\n');
     std::string_view line = bytes.substr(0, newline);
+    bool terminated = newline != std::string_view::npos;
     if (line.size() > bound) {
-      lines.push_back({true, {}});
+      lines.push_back({true, {}, terminated});
     } else {
-      lines.push_back({false, std::string(line)});
+      lines.push_back({false, std::string(line), terminated});
     }
     bytes.remove_prefix(newline == std::string_view::npos ? bytes.size() : newline + 1);
   }
@@ -67,9 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (true) {
     LineReader::Read read = reader.next(bound, std::nullopt);
     if (read.outcome == LineReader::Outcome::End) break;
-    FUZZ_CHECK(read.outcome == LineReader::Outcome::Line || read.outcome == LineReader::Outcome::TooLong);
+    FUZZ_CHECK(read.outcome == LineReader::Outcome::Line || read.outcome == LineReader::Outcome::TooLong ||
+               read.outcome == LineReader::Outcome::Unterminated);
     FUZZ_CHECK(index < expected.size());
     FUZZ_CHECK((read.outcome == LineReader::Outcome::TooLong) == expected[index].tooLong);
+    // Bytes the end of the stream cut off before their newline are never
+    // reported as a whole line.
+    FUZZ_CHECK((read.outcome == LineReader::Outcome::Unterminated) ==
+               (!expected[index].tooLong && !expected[index].terminated));
     FUZZ_CHECK(read.line == expected[index].line);
     if (read.outcome == LineReader::Outcome::Line) checkMessage(read.line);
     ++index;
