@@ -10,9 +10,12 @@
 
 #include "base/unique_fd.h"
 #include "tests/support/foreign_user.h"
+#include "tests/support/loopback.h"
 
 namespace talvo {
 namespace {
+
+using testing::connectTo;
 
 struct Loopback {
   UniqueFd listener;
@@ -31,16 +34,6 @@ Loopback listenLoopback() {
   ::getsockname(made.listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
   made.port = ntohs(address.sin_port);
   return made;
-}
-
-UniqueFd connectTo(int port) {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  return fd;
 }
 
 TEST(SocketOwner, OurOwnListenerAndPeers) {

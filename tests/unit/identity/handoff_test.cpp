@@ -24,11 +24,14 @@
 #include "identity/instance_lock.h"
 #include "identity/session_state.h"
 #include "tests/support/foreign_user.h"
+#include "tests/support/loopback.h"
 #include "tests/unit/app/recording_context.h"
 #include "tests/unit/app/temp_home.h"
 
 namespace talvo::identity {
 namespace {
+
+using testing::connectTo;
 
 using namespace std::chrono_literals;
 using testing::readFile;
@@ -36,16 +39,6 @@ using testing::RecordingContext;
 using testing::TempHome;
 using testing::writeFile;
 using Ops = std::vector<std::string>;
-
-UniqueFd connectTo(int port) {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  return fd;
-}
 
 // Blocks until the other side closes (or `limit` passes); true on close.
 bool waitForClose(int fd, std::chrono::milliseconds limit) {
