@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "tests/unit/app/app_fixture.h"
 #include "tests/unit/session/bridge_client.h"
 
@@ -84,6 +84,9 @@ TEST_F(AppPlayTest, StartUpOpensTheBridgeWhichAnswersForTheSignedInUserThroughTh
   EXPECT_EQ(events[1].first, "ipc:log");
   EXPECT_EQ(events[1].second["msg"], "hi");
   EXPECT_EQ(app.bridge().sessionUUID(), "s-1");
+  // Signed out, the flush at the stream's end sends nothing: no request to the
+  // services may still be running on its own thread when the test ends.
+  EXPECT_TRUE(app.session().signOutIf("bearer-1"));
 }
 
 }  // namespace
