@@ -18,6 +18,17 @@ stop() {
   fi
 }
 
+# What the emulator said while it ran (stalls, failed routes) goes with the test
+# artefacts, and a stall is repeated here, where CTest's output shows it.
+keep_log() {
+  [[ -f $log ]] || return 0
+  grep -h "event loop was blocked" "$log" >&2 || true
+  if [[ -n ${TALVO_ARTIFACTS_DIR:-} ]]; then
+    mkdir -p "$TALVO_ARTIFACTS_DIR"
+    cp "$log" "$TALVO_ARTIFACTS_DIR/emulator-$port.log"
+  fi
+}
+
 case $action in
   start)
     mkdir -p "$state"
@@ -34,6 +45,6 @@ case $action in
     stop
     exit 1
     ;;
-  stop) stop ;;
+  stop) keep_log; stop ;;
   *) echo "usage: $0 start|stop STATE_DIR PORT" >&2; exit 2 ;;
 esac

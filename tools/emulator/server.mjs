@@ -14,6 +14,7 @@ import process from 'node:process';
 import { createRequestHandler } from './lib/app.mjs';
 import { USAGE, parseArgs } from './lib/cli.mjs';
 import { EmulatorState } from './lib/state.mjs';
+import { watchEventLoop } from './lib/stall-watch.mjs';
 import { ensureTlsMaterial } from './lib/tls.mjs';
 
 const HOST = '127.0.0.1';
@@ -21,6 +22,8 @@ const HOST = '127.0.0.1';
 // and sequential requests really share one connection.
 const KEEP_ALIVE_TIMEOUT_MS = 120_000;
 const HEADERS_TIMEOUT_MS = KEEP_ALIVE_TIMEOUT_MS + 5_000;
+// Longer than any answer should take to compute, shorter than a test's patience.
+const STALL_REPORT_MS = 2_000;
 
 function fail(message, code = 1) {
   process.stderr.write(`emulator: ${message}\n`);
@@ -45,6 +48,11 @@ function main() {
   server.headersTimeout = HEADERS_TIMEOUT_MS;
   server.on('connection', (socket) => state.traffic.onConnection(socket));
   server.on('request', createRequestHandler(state));
+  watchEventLoop({
+    thresholdMs: STALL_REPORT_MS,
+    report: (blockedMs) => process.stderr.write(
+      `emulator: the event loop was blocked for ${blockedMs} ms (last request: ${state.lastRequest ?? 'none'})\n`),
+  });
   // A refused handshake is the client's business (an untrusting test, a port probe).
   server.on('tlsClientError', () => {});
   server.on('error', (err) => fail(`cannot listen on ${HOST}:${port}: ${err.message}`));

@@ -89,6 +89,8 @@ function pipeline(state, router) {
     // Only the path matters; the host part of this base is never looked at.
     const url = new URL(req.url, 'https://emulator.invalid');
     const control = isControlPath(url.pathname);
+    // Named in the report of a stalled event loop (server.mjs).
+    state.lastRequest = `${req.method} ${url.pathname}`;
     const connection = state.traffic.onRequest(tcpSocketOf(req), control);
 
     let body = Buffer.alloc(0);

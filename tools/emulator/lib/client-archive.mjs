@@ -36,8 +36,14 @@ function manifestText(implementationVersion, extraLines = []) {
   return lines.join('\r\n');
 }
 
+// The tools run while the event loop waits for them, so a tool that hangs would
+// silence every client of the emulator; past this it is killed and its request fails.
+const TOOL_TIMEOUT_MS = 120_000;
+
 function run(command, args, options, what) {
-  const result = spawnSync(command, args, { ...options, encoding: 'utf8' });
+  const result = spawnSync(command, args, { ...options, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
+    timeout: TOOL_TIMEOUT_MS, killSignal: 'SIGKILL' });
+  if (result.error?.code === 'ETIMEDOUT') throw new Error(`${what}: ${command} did not finish in ${TOOL_TIMEOUT_MS} ms`);
   if (result.error) throw new Error(`${what}: ${command}: ${result.error.message}`);
   if (result.status !== 0) throw new Error(`${what} failed: ${(result.stderr || result.stdout).trim()}`);
 }
