@@ -1,7 +1,7 @@
 #include "app/app.h"
 
-#include "app/launcher_log.h"
-#include "app/version.h"
+#include "app/config/launcher_log.h"
+#include "app/config/version.h"
 #include "base/paths.h"
 #include "desktop/app_icon_clock.h"
 #include "service/request_headers.h"

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/config_store.h"
+#include "app/config/config_store.h"
+#include "app/config/settings.h"
 #include "app/liveness.h"
-#include "app/settings.h"
 #include "base/result.h"
 #include "desktop/desktop_area.h"
 #include "identity/account_area.h"

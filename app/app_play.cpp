@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "app/play_preparation.h"
 #include "base/paths.h"
 #include "build_settings.h"

@@ -1,7 +1,7 @@
 // The settings methods of App: reading and changing the launcher settings,
 // and exporting the appearance as a theme file.
 #include "app/app.h"
-#include "app/atomic_file.h"
+#include "app/config/atomic_file.h"
 
 namespace talvo {
 

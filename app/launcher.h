@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/app.h"
-#include "app/config_store.h"
+#include "app/config/config_store.h"
 #include "identity/credential_store.h"
 #include "session/game_state.h"
 #include "shell/http.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/config/launcher_log.h"
+#include "app/config/patterns.h"
 #include "app/launcher.h"
-#include "app/launcher_log.h"
-#include "app/patterns.h"
 #include "base/paths.h"
 #include "build_settings.h"
 #include "desktop/app_icon_season.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "app/loader_progress.h"
 #include "base/paths.h"
 #include "install/fs_ops.h"

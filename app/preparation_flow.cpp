@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
+#include "app/config/version.h"
 #include "app/loader_progress.h"
-#include "app/version.h"
 #include "base/paths.h"
 #include "install/cache_check.h"
 #include "install/client_install.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <thread>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/paths.h"
 #include "desktop/app_icon_files.h"
 #include "desktop/app_icon_season.h"

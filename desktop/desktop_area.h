@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/config_store.h"
+#include "app/config/config_store.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
 

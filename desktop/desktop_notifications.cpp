@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "desktop/app_icon_files.h"
 #include "desktop/app_icon_season.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/privacy_notice.h"
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "build_settings.h"
 
 namespace talvo::desktop {

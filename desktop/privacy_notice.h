@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/config_store.h"
+#include "app/config/config_store.h"
 #include "shell/shell_context.h"
 
 namespace talvo::desktop {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/launcher_config.h"
+#include "app/config/launcher_config.h"
 #include "base/json.h"
 #include "fuzz/fuzz_support.h"
 

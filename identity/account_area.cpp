@@ -1,6 +1,6 @@
 #include "identity/account_area.h"
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "identity/account_requests.h"
 #include "identity/sign_in_messages.h"
 

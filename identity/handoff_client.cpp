@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/socket_owner.h"
 #include "base/unique_fd.h"
 #include "identity/handoff_connection.h"

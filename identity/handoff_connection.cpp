@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/text.h"
 #include "identity/play_token.h"
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/atomic_file.h"
-#include "app/launcher_log.h"
+#include "app/config/atomic_file.h"
+#include "app/config/launcher_log.h"
 #include "base/detached_task.h"
 #include "base/paths.h"
 #include "base/socket_owner.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/json_fields.h"
+#include "app/config/json_fields.h"
 
 namespace talvo::identity::json_read {
 namespace {

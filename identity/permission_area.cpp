@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/version.h"
+#include "app/config/version.h"
 #include "identity/json_read.h"
 #include "identity/sign_in_requests.h"
 #include "service/request_headers.h"

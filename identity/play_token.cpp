@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "identity/json_read.h"
 #include "identity/sign_in_requests.h"
 #include "identity/uri.h"

@@ -1,6 +1,6 @@
 #include "identity/session_check.h"
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "identity/sign_in_requests.h"
 
 namespace talvo::identity {

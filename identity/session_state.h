@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config_store.h"
+#include "app/config/config_store.h"
 #include "identity/user.h"
 
 namespace talvo::identity {

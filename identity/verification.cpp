@@ -1,6 +1,6 @@
 #include "identity/verification.h"
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "identity/browser_open.h"
 #include "identity/sign_in_requests.h"
 

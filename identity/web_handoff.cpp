@@ -1,6 +1,6 @@
 #include "identity/web_handoff.h"
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "build_settings.h"
 #include "identity/browser_open.h"
 #include "identity/json_read.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/unique_fd.h"
 #include "install/client_bundle.h"
 #include "install/client_bundle_copy.h"

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <optional>
 
-#include "app/launcher_log.h"
-#include "app/patterns.h"
+#include "app/config/launcher_log.h"
+#include "app/config/patterns.h"
 #include "install/client_bundle.h"
 #include "install/client_download.h"
 #include "install/client_lock.h"

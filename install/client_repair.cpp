@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "install/client_bundle.h"
 #include "install/client_bundle_copy.h"
 #include "install/client_bundle_swap.h"

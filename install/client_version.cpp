@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "app/atomic_file.h"
+#include "app/config/atomic_file.h"
 #include "base/text.h"
 #include "base/unique_fd.h"
 #include "install/client_install.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/patterns.h"
+#include "app/config/patterns.h"
 #include "install/release_files.h"
 #include "install/release_parse.h"
 #include "install/release_url.h"

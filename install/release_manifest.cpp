@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/json_fields.h"
+#include "app/config/json_fields.h"
 #include "base/json.h"
 
 namespace talvo::install {

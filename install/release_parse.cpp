@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/patterns.h"
-#include "app/version.h"
+#include "app/config/patterns.h"
+#include "app/config/version.h"
 #include "install/canonical_json.h"
 #include "install/release_files.h"
 #include "install/release_signature.h"

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "app/patterns.h"
+#include "app/config/patterns.h"
 #include "base/text.h"
 #include "build_settings.h"
 

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "install/artifact_check.h"
 #include "install/download_flow.h"
 #include "install/file_digest.h"

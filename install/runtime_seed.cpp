@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/unique_fd.h"
 #include "install/fs_ops.h"
 #include "install/payload_root.h"

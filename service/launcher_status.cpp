@@ -1,7 +1,7 @@
 #include "service/launcher_status.h"
 
-#include "app/config_store.h"
-#include "app/version.h"
+#include "app/config/config_store.h"
+#include "app/config/version.h"
 #include "build_settings.h"
 #include "service/launcher_fetch.h"
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/version.h"
+#include "app/config/version.h"
 
 namespace talvo::service {
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "app/config_store.h"
+#include "app/config/config_store.h"
 #include "service/talvo_transport.h"
 
 namespace talvo::service {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "app/version.h"
+#include "app/config/version.h"
 
 namespace talvo::service {
 namespace {

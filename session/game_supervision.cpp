@@ -1,6 +1,6 @@
 #include "session/game_supervision.h"
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/detached_task.h"
 
 namespace talvo::session {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/detached_task.h"
 #include "base/random.h"
 #include "base/socket_owner.h"

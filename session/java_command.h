@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher_config.h"
+#include "app/config/launcher_config.h"
 #include "session/ipc_bridge.h"
 
 namespace talvo::session {

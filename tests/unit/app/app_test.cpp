@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "shell/process_context.h"
 #include "tests/unit/app/app_fixture.h"
 #include "tests/unit/app/appearance_fixture.h"

@@ -1,7 +1,7 @@
 // A valid appearance to start test cases from.
 #pragma once
 
-#include "app/appearance.h"
+#include "app/config/appearance.h"
 
 namespace talvo::testing {
 

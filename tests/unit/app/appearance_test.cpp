@@ -1,4 +1,4 @@
-#include "app/appearance.h"
+#include "app/config/appearance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/atomic_file.h"
+#include "app/config/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "app/config_store.h"
+#include "app/config/config_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/json.h"
 #include "tests/unit/app/fake_token_store.h"
 #include "tests/unit/app/temp_home.h"

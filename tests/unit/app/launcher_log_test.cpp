@@ -1,6 +1,6 @@
 // The launcher log and the install root it lives in: kept only under a home
 // directory, private to the user, never written through a planted link.
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

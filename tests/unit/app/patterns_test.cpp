@@ -1,4 +1,4 @@
-#include "app/patterns.h"
+#include "app/config/patterns.h"
 
 #include <gtest/gtest.h>
 

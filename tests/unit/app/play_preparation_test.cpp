@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "install/install_paths.h"
 #include "tests/unit/app/loader_emissions.h"
 #include "tests/unit/app/recording_context.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "tests/unit/app/loader_emissions.h"
 #include "tests/unit/app/recording_context.h"
 #include "tests/unit/app/temp_home.h"

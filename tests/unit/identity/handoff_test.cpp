@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "base/unique_fd.h"
 #include "identity/handoff_client.h"
 #include "identity/handoff_connection.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 #include "identity/session_state.h"
 #include "tests/unit/app/temp_home.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/config_store.h"
+#include "app/config/config_store.h"
 #include "tests/unit/app/fake_token_store.h"
 
 namespace talvo::service {

@@ -1,10 +1,10 @@
-#include "app/appearance.h"
+#include "app/config/appearance.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-#include "app/json_fields.h"
+#include "app/config/json_fields.h"
 
 namespace talvo {
 namespace {

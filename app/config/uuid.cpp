@@ -1,4 +1,4 @@
-#include "app/uuid.h"
+#include "app/config/uuid.h"
 
 #include "base/random.h"
 

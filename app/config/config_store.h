@@ -22,8 +22,8 @@
 #include <string>
 #include <utility>
 
-#include "app/credential_sync.h"
-#include "app/launcher_config.h"
+#include "app/config/credential_sync.h"
+#include "app/config/launcher_config.h"
 #include "base/result.h"
 #include "identity/token_store.h"
 

@@ -1,6 +1,6 @@
-#include "app/launcher_config.h"
+#include "app/config/launcher_config.h"
 
-#include "app/json_fields.h"
+#include "app/config/json_fields.h"
 #include "base/json.h"
 
 namespace talvo {

@@ -1,9 +1,9 @@
-#include "app/settings.h"
+#include "app/config/settings.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/json_fields.h"
+#include "app/config/json_fields.h"
 
 namespace talvo {
 namespace {

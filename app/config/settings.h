@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/appearance.h"
-#include "app/config_store.h"
-#include "app/launcher_config.h"
+#include "app/config/appearance.h"
+#include "app/config/config_store.h"
+#include "app/config/launcher_config.h"
 #include "base/json.h"
 #include "base/result.h"
 

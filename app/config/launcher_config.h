@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/appearance.h"
+#include "app/config/appearance.h"
 
 namespace talvo {
 

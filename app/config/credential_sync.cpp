@@ -1,4 +1,4 @@
-#include "app/credential_sync.h"
+#include "app/config/credential_sync.h"
 
 namespace talvo {
 

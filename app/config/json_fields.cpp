@@ -1,4 +1,4 @@
-#include "app/json_fields.h"
+#include "app/config/json_fields.h"
 
 #include <limits>
 

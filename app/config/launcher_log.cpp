@@ -1,4 +1,4 @@
-#include "app/launcher_log.h"
+#include "app/config/launcher_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

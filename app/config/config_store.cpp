@@ -1,4 +1,4 @@
-#include "app/config_store.h"
+#include "app/config/config_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <optional>
 #include <system_error>
 
-#include "app/atomic_file.h"
-#include "app/json_fields.h"
-#include "app/launcher_log.h"
-#include "app/uuid.h"
+#include "app/config/atomic_file.h"
+#include "app/config/json_fields.h"
+#include "app/config/launcher_log.h"
+#include "app/config/uuid.h"
 #include "base/json.h"
 #include "base/paths.h"
 
