@@ -90,7 +90,10 @@ describe('the account in the launcher window', () => {
     await signInThroughWindow(driver);
 
     // The notice is on screen and holds the device report back.
-    const [notice] = await waitFor(() => visibleWindows(NOTICE_TITLE), { what: 'the privacy notice on screen' });
+    const [notice] = await waitFor(async () => {
+      const shown = await visibleWindows(NOTICE_TITLE);
+      return shown.length > 0 && shown;
+    }, { what: 'the privacy notice on screen' });
     const asked = (await readFile(`${answers}.log`, 'utf8')).split('\n').filter(Boolean).map((line) => JSON.parse(line));
     assert.deepEqual(asked.map((dialog) => dialog.title), [NOTICE_TITLE]);
     await shot('window-privacy-notice');
