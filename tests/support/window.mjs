@@ -90,11 +90,12 @@ async function freePort() {
 
 // A WebDriver session on the launcher window. WebKitWebDriver starts the
 // launcher itself (or `binary`, a program that ends by executing it) with
-// HOME taken from its own environment; both run in the home's process trees.
-export async function startWebDriverSession(home, { binary = launcherBinary } = {}) {
+// HOME and `env` taken from its own environment; both run in the home's
+// process trees.
+export async function startWebDriverSession(home, { binary = launcherBinary, env = {} } = {}) {
   const port = await freePort();
   const driverProcess = spawnTree(home, 'WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, HOME: home, TALVO_DEV_DIALOG_ANSWERS: dialogAnswersFile(home) },
+    env: { ...process.env, HOME: home, TALVO_DEV_DIALOG_ANSWERS: dialogAnswersFile(home), ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let driverOutput = '';
