@@ -11,8 +11,8 @@ export function median(values) {
 }
 
 const rows = [
-  { label: 'first call (ms)', value: (r) => r.firstCallMs, goal: 1.3 },
-  { label: 'peak PSS (MB)', value: (r) => r.peakPssKb / 1024, goal: 1.15 },
+  { label: 'first call (ms)', value: (r) => r.firstCallMs, goal: 1.15 },
+  { label: 'peak PSS (MB)', value: (r) => r.peakPssKb / 1024, goal: 1.1 },
   // RSS counts shared libraries once per process; shown for comparison with
   // other tools, the goal applies to PSS.
   { label: 'peak RSS (MB)', value: (r) => r.peakRssKb / 1024, goal: null },

@@ -2,7 +2,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
 //     node bench/startup/run.mjs --reference build/bench/bench_reference_webview \
-//                                --launcher build/app/talvo-launcher [--runs 5]
+//                                --launcher build/app/talvo-launcher [--runs 7]
 //
 // (`cmake --build build --target bench_startup` runs exactly that.) Both
 // programs run alternately in the same display and bus session, after one
@@ -29,7 +29,7 @@ const { values: options } = parseArgs({
   options: {
     reference: { type: 'string' },
     launcher: { type: 'string' },
-    runs: { type: 'string', default: '5' },
+    runs: { type: 'string', default: '7' },
   },
 });
 const runs = Number(options.runs);

@@ -1,6 +1,8 @@
 // The page is assembled from fragments: each slot element is replaced whole
 // by its fetched markup, and the dashboard's main area receives one section
-// per view.
+// per view: built from its fragment for the views the shell needs at start,
+// an empty section filled when the view first opens for the others
+// (view-parts.js).
 import { refreshAppIcons } from './app-icon.js';
 import { mainArea } from './panes.js';
 
@@ -15,7 +17,7 @@ export const SECOND_GROUP = Object.freeze([
   { slot: 'twofaModalSlot', url: 'views/_twofa_modal.html' },
 ]);
 
-async function fetchFragment(url) {
+export async function fetchFragment(url) {
   const response = await fetch(url, { cache: 'no-store' });
   if (!response.ok) throw new Error(`fetch ${url}: ${response.status}`);
   return response.text();
@@ -32,10 +34,16 @@ export async function loadSlotGroup(group) {
   refreshAppIcons();
 }
 
-export async function loadDashboardViews(names) {
+// Stands for a view until its parts are loaded.
+function pendingSection(name) {
+  return `<section class="view" data-view="${name}" data-parts="pending"></section>`;
+}
+
+export async function loadDashboardViews(names, builtAtStart) {
   const main = mainArea();
   if (!main) throw new Error('dashboard root is missing');
-  const sections = await Promise.all(names.map((name) => fetchFragment(`views/${name}.html`)));
+  const sections = await Promise.all(names.map((name) => (
+    builtAtStart.includes(name) ? fetchFragment(`views/${name}.html`) : pendingSection(name))));
   main.innerHTML = sections.join('\n');
   refreshAppIcons();
 }

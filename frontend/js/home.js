@@ -10,9 +10,30 @@ import { dom, logFailure, setText } from './shell-state.js';
 
 const QR_SIZE_PX = 128;
 
+// The QR-code library, the classic script vendor/qrcode.js, is loaded the
+// first time a code is drawn: the page's start does not wait for it.
+let qrLibrary = null;
+
+function loadQrLibrary() {
+  if (typeof window.qrcode === 'function') return Promise.resolve();
+  qrLibrary ??= new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'vendor/qrcode.js';
+    script.addEventListener('load', resolve, { once: true });
+    script.addEventListener('error', () => {
+      qrLibrary = null;
+      script.remove();
+      reject(new Error('the QR-code library is not loaded'));
+    }, { once: true });
+    document.head.append(script);
+  });
+  return qrLibrary;
+}
+
 // Draws `url` as a QR code (error correction M) into `target`, as an SVG of
-// 128 pixels. The library is the classic script vendor/qrcode.js.
-export function renderAndroidQR(target, url) {
+// 128 pixels.
+export async function renderAndroidQR(target, url) {
+  await loadQrLibrary();
   if (typeof window.qrcode !== 'function') throw new Error('the QR-code library is not loaded');
   const code = window.qrcode(0, 'M');
   code.addData(url);

@@ -2,13 +2,14 @@
 // main area, folder state, the view loaders and the remembered tab.
 import { mainArea } from './panes.js';
 import { dom, logFailure, shell } from './shell-state.js';
+import { loadViewParts } from './view-parts.js';
 import { shouldRunLoader } from './views.js';
 
 const loaders = new Map();
 
 // A view module registers the function that fills its section; it runs the
 // first time the view opens in a sign-in period (every time for the views
-// that always reload).
+// that always reload), once the view's parts are loaded (view-parts.js).
 export function registerViewLoader(name, loader) {
   loaders.set(name, loader);
 }
@@ -58,13 +59,23 @@ export function setFolderOpen(folder, open, active = false) {
   if (active) toggle.classList.add('active');
 }
 
-// Moves focus to the heading of the view that shows (made focusable for
-// that), so a screen reader starts reading there rather than at the page.
-export function focusActiveView() {
-  const heading = mainArea()?.querySelector('section.view.active h1');
+function focusHeading(section) {
+  const heading = section.querySelector('h1');
   if (!heading) return;
   if (!heading.hasAttribute('tabindex')) heading.setAttribute('tabindex', '-1');
   heading.focus({ preventScroll: true });
+}
+
+// Moves focus to the heading of the view that shows (made focusable for
+// that), so a screen reader starts reading there rather than at the page. A
+// view still loading gets it once its parts are in, if it still shows.
+export function focusActiveView() {
+  const section = mainArea()?.querySelector('section.view.active');
+  if (!section) return;
+  if (section.dataset.parts !== 'pending') return focusHeading(section);
+  loadViewParts(section.dataset.view, section).then(() => {
+    if (section.classList.contains('active')) focusHeading(section);
+  }, logFailure(`${section.dataset.view} view`));
 }
 
 // Shows the view; names without a section are ignored (returns false).
@@ -75,11 +86,14 @@ export function navigate(name) {
   section.classList.add('active');
   markSidebar(name);
   mainArea().scrollTo(0, 0);
-  if (shouldRunLoader(name, shell.loadedViews)) {
-    shell.loadedViews.add(name);
-    const loader = loaders.get(name);
-    if (loader) Promise.resolve().then(() => loader(section)).catch(logFailure(`${name} view`));
-  }
+  const runLoader = shouldRunLoader(name, shell.loadedViews);
+  if (runLoader) shell.loadedViews.add(name);
+  loadViewParts(name, section)
+    .then(() => {
+      const loader = runLoader ? loaders.get(name) : null;
+      if (loader) return loader(section);
+    })
+    .catch(logFailure(`${name} view`));
   shell.backend?.call('SetLastTab', name).catch(logFailure('SetLastTab'));
   return true;
 }

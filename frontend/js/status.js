@@ -6,17 +6,16 @@ import { dom, logFailure, setText, shell } from './shell-state.js';
 import { launcherStatusEffects } from './status-rules.js';
 import { pollForUpdate } from './titlebar.js';
 import { showMaintenance } from './updating-pane.js';
+import { showVersionLabels } from './version-labels.js';
+
+export { showVersionLabels };
 
 const REFRESH_PERIOD_MS = 300000;
 const FIRST_UPDATE_POLL_MS = 5000;
 
-export function showVersionLabels(label) {
-  for (const id of ['titlebarVersion', 'sidebarVersion', 'loginVersion']) setText(id, label);
-}
-
 function drawAndroidQR(url) {
   const target = dom('androidQR');
-  if (target) renderAndroidQR(target, url);
+  if (target) renderAndroidQR(target, url).catch(logFailure('Android QR code'));
 }
 
 export function applyLauncherStatus(status) {
@@ -37,11 +36,7 @@ export function applyLauncherStatus(status) {
   if (effects.androidURL) {
     const button = dom('androidButton');
     if (button) button.dataset.href = effects.androidURL;
-    try {
-      drawAndroidQR(effects.androidURL);
-    } catch (error) {
-      logFailure('Android QR code')(error);
-    }
+    drawAndroidQR(effects.androidURL);
   }
   if (effects.maintenance) showMaintenance(effects.maintenance);
 }

@@ -1,11 +1,46 @@
-// The dashboard's views, in the order their sections are loaded, and when a
-// view's loader runs.
+// The dashboard's views, in the order their sections stand in the main area,
+// which of them are built at start, what each one loads when it first opens,
+// and when a view's loader runs.
 
 export const VIEW_LIST = Object.freeze([
   'home', 'news', 'account', 'support', 'music', 'admin', 'client-logs', 'server', 'cache',
   'sprite-group', 'model', 'item', 'stores', 'npc', 'npc-placement', 'npc-drops', 'object',
   'anim', 'texture', 'interface', 'map', 'settings',
 ]);
+
+// Built with the dashboard at start: the shell writes into these before they
+// are ever opened (the home view's status, QR code and purge buttons; the
+// name and e-mail of the account view at every sign-in).
+export const BUILT_AT_START = Object.freeze(['home', 'account']);
+
+// Every other view is loaded the first time it opens (view-parts.js): its
+// fragment views/<name>.html fills its empty section, then the stylesheets
+// listed here are linked and awaited, then its module (when it has one) is
+// imported and its start function runs once. To give a view a stylesheet or
+// a module, add it here; the module's start function may register the view's
+// loader (navigation.js registerViewLoader), which runs after the parts are in.
+//   name: { styles: ['css/<file>.css'], module: () => import('./<view>/<view>-view.js') }
+// A module exports `startView(section)`.
+export const VIEW_PARTS = Object.freeze({
+  cache: { styles: ['css/editors.css'] },
+  'sprite-group': { styles: ['css/editors.css'] },
+  model: { styles: ['css/editors.css'] },
+  item: { styles: ['css/editors.css'] },
+  stores: { styles: ['css/editors.css'] },
+  npc: { styles: ['css/editors.css'] },
+  'npc-placement': { styles: ['css/editors.css'] },
+  'npc-drops': { styles: ['css/editors.css'] },
+  object: { styles: ['css/editors.css'] },
+  anim: { styles: ['css/editors.css'] },
+  texture: { styles: ['css/editors.css', 'css/texture.css'] },
+  interface: { styles: ['css/editors.css'] },
+  map: { styles: ['css/map.css'] },
+  settings: { styles: ['css/settings.css'] },
+});
+
+export function viewParts(name) {
+  return VIEW_PARTS[name] ?? { styles: [] };
+}
 
 // These show live account and ticket data, so they reload on every visit.
 const EVERY_VISIT = new Set(['account', 'support']);

@@ -97,6 +97,8 @@ describe('accessibility audit', () => {
         await page.locator('.nav-folder', { has: page.locator(`[data-view="${view}"]`) }).locator('.nav-folder-toggle').click();
       }
       await entry.click();
+      // Views load their parts on first opening: audit the loaded view.
+      await page.locator(`section.view.active[data-view="${view}"]:not([data-parts])`).waitFor();
       findings.push(...(await checkPane(opened, `view-${view}`)));
     }
     await page.click('.sidebar [data-view="home"]');

@@ -77,7 +77,8 @@ describe('launcher status', () => {
     assert.match(await page.locator('#motdDate').innerText(), /^\d{4}-\d\d-\d\d$/);
     assert.equal(await page.locator('#playCaption').innerText(), 'Client v1.4.2 · 50.0 MB · ready');
     assert.equal(await page.locator('#newsBadge').innerText(), '3');
-    assert.equal(await page.$eval('#androidQR svg', (svg) => svg.getAttribute('width')), '128');
+    // The QR-code library loads on first use, so the code may come a moment later.
+    assert.equal(await page.locator('#androidQR svg').getAttribute('width'), '128');
     assert.deepEqual(await callsTo('ShowToast'), []);
 
     // The first update poll, five seconds after start.
