@@ -16,6 +16,7 @@ import { initializeNativeBackend, openExternalPage } from './native-backend.js';
 import { navigate, registerViewLoader } from './navigation.js';
 import { currentPane, setPane } from './panes.js';
 import { completeSignIn } from './post-sign-in.js';
+import { loadSettings } from './settings/settings-view.js';
 import { wireSessionEnd } from './session-end.js';
 import { logFailure, shell } from './shell-state.js';
 import { signInAttempt } from './sign-in-flows.js';
@@ -95,6 +96,7 @@ function wireDashboard() {
   wireGenericControls();
   wireAccount();
   registerViewLoader('account', loadAccount);
+  registerViewLoader('settings', loadSettings);
   document.addEventListener('click', (event) => {
     if (event.target.closest('#supportBundleBtn, #logBundle')) navigate('support');
   });
