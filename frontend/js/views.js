@@ -35,7 +35,7 @@ export const VIEW_PARTS = Object.freeze({
   texture: { styles: ['css/editors.css', 'css/texture.css'] },
   interface: { styles: ['css/editors.css'] },
   map: { styles: ['css/map.css'] },
-  settings: { styles: ['css/settings.css'] },
+  settings: { styles: ['css/settings.css'], module: () => import('./settings/settings-view.js') },
 });
 
 export function viewParts(name) {

@@ -16,7 +16,9 @@
 // like the launcher's game state: PlayGame sends "game:started" before it
 // resolves, StopGame sends "game:stopped" with exit code -1, IsGameRunning
 // answers whether a game started and has not stopped. talvoFake.gameRunning
-// reads that state.
+// reads that state. SaveSettings merges its keys into the settings that
+// LoadConfig answers (null for "appearance" removes it) and answers them;
+// SaveAppearanceTheme answers a chosen path.
 //
 // Scripts that configure it run as init scripts after this one; the App
 // object takes its method list from the answers present when the page first
@@ -28,6 +30,7 @@
   const noMethods = { device_key: false, authenticator: false, recovery: false };
   const GAME_PID = 4242;
   let gameRunning = false;
+  let settings = { username: '', remember_me: false, install_uuid_configured: true, animations: true, keyboard_shortcuts: true };
   const handlers = new Map(Object.entries({
     Version: () => '3.10',
     CheckForUpdate: () => ({ current_version: '3.10', server_version: '3.10', needs_update: false, maintenance: false }),
@@ -39,7 +42,13 @@
       android_url: 'https://api.talvo.test/Talvo.apk',
     }),
     GetNews: () => [],
-    LoadConfig: () => ({ username: '', remember_me: false, install_uuid_configured: true, animations: true, keyboard_shortcuts: true }),
+    LoadConfig: () => settings,
+    SaveSettings: (changes) => {
+      settings = { ...settings, ...changes };
+      if (settings.appearance === null) delete settings.appearance;
+      return settings;
+    },
+    SaveAppearanceTheme: () => '/home/player/talvo-theme.json',
     ConsumeDeepLink: () => ({ success: false, error: 'no pending deep link', two_factor_methods: noMethods }),
     RevalidateStoredToken: () => ({ success: false, error: 'no stored token', two_factor_methods: noMethods }),
     Login: () => ({ success: false, error: 'Email or password is incorrect — double-check and try again.', two_factor_methods: noMethods }),
