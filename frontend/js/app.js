@@ -95,6 +95,8 @@ function wireDashboard() {
   wireGenericControls();
   wireAccount();
   registerViewLoader('account', loadAccount);
+  // The map module loads the first time its view opens.
+  registerViewLoader('map', (section) => import('./map/map-view.js').then((module) => module.startMap(section)));
   document.addEventListener('click', (event) => {
     if (event.target.closest('#supportBundleBtn, #logBundle')) navigate('support');
   });
