@@ -167,7 +167,7 @@ describe('world map page quality', () => {
         });
         assert.deepEqual({ ...fit, stageHeight: fit.stageHeight >= 300 }, { overflowX: false, stageInside: true, stageHeight: true },
           `${scheme} ${width}x${height}`);
-        await screenshot(`page-view-map-${scheme}-${width}x${height}`);
+        await screenshot(`page-map-ready-${scheme}-${width}x${height}`);
       }
       await page.setViewportSize({ width: 1024, height: 700 });
     }
