@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   options.iconPng = std::move(*icon);
   options.programName = "talvo";
   options.pageHandler = talvo::launcherPageHandler();
+  options.frameUrls = {std::string(talvo::build::kWebOrigin) + "/map"};
   options.methods = app.boundMethods();
   options.allowAutomation = automationRequested();
   options.onStartup = [&app](talvo::shell::ShellContext& ctx) { app.startup(ctx); };
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
   options.onShutdown = [&app](talvo::shell::ShellContext& ctx) { app.shutdown(ctx); };
   options.onCloseRequest = [&app](talvo::shell::ShellContext&) { return app.RequestClose() == "hidden"; };
   if (talvo::build::kDevelopmentBuild) {
+    options.devConnectTo = talvo::build::kDevConnectTo;
+    options.devCaFile = talvo::build::kDevCaFile;
+    options.devLog = [](const std::string& line) { talvo::logLine(line); };
     options.onFirstCall = [](const std::string& method) { talvo::logLine("shell: first page call " + method); };
   }
 

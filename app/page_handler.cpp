@@ -10,7 +10,7 @@ namespace talvo {
 
 shell::HttpHandler launcherPageHandler() {
   shell::Middleware isolation = launcherMapIsolation(build::kWebOrigin);
-  shell::Middleware contentPolicy = launcherContentSecurityPolicy();
+  shell::Middleware contentPolicy = launcherContentSecurityPolicy(build::kWebOrigin);
   return shell::makePageHandler(frontendFiles(), nullptr, [isolation, contentPolicy](shell::HttpHandler next) {
     return isolation(contentPolicy(std::move(next)));
   });

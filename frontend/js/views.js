@@ -34,7 +34,7 @@ export const VIEW_PARTS = Object.freeze({
   anim: { styles: ['css/editors.css'] },
   texture: { styles: ['css/editors.css', 'css/texture.css'] },
   interface: { styles: ['css/editors.css'] },
-  map: { styles: ['css/map.css'] },
+  map: { styles: ['css/map.css'], module: () => import('./map/map-view.js') },
   settings: { styles: ['css/settings.css'], module: () => import('./settings/settings-view.js') },
 });
 

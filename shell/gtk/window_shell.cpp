@@ -9,10 +9,13 @@
 #include <thread>
 
 #include "shell/call_router.h"
+#include "shell/dev_web_routes.h"
+#include "shell/gtk/dev_web_forwarder.h"
 #include "shell/gtk/gtk_context.h"
 #include "shell/gtk/gtk_main_thread.h"
 #include "shell/gtk/scheme_handler.h"
 #include "shell/gtk/script_bridge.h"
+#include "shell/navigation_policy.h"
 
 namespace talvo::shell {
 namespace {
@@ -22,9 +25,11 @@ struct ShellRun {
   bool startupDone = false;       // main thread only
   bool pageReadyPending = false;  // a page load finished while start-up still ran
   std::string pageOrigin;         // scheme://host
+  NavigationRules navigation;     // where the view may go
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkShellContext> context;
+  std::unique_ptr<DevWebForwarder> devForwarder;  // development builds only
 };
 
 void setWindowIcon(GtkWindow* window, const std::string& png) {
@@ -40,20 +45,40 @@ void setWindowIcon(GtkWindow* window, const std::string& png) {
   g_object_unref(loader);
 }
 
-// The page stays on its own origin; links to the outside are opened by the
-// application through the bound methods, never inside the window.
+std::string requestUri(WebKitURIRequest* request) {
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+// The page stays on its own origin (navigation_policy.h). WebKit does not
+// say which frame a navigation loads, so a frame address passes the
+// navigation and is refused again when its response turns out to be the
+// top-level page's.
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   auto* run = static_cast<ShellRun*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  bool allowed = true;
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      allowed = false;
+      break;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      std::string uri = requestUri(webkit_navigation_action_get_request(action));
+      allowed = navigationAllowed(classifyNavigation(run->navigation, uri), false);
+      break;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      std::string uri = requestUri(webkit_response_policy_decision_get_request(response));
+      allowed = navigationAllowed(classifyNavigation(run->navigation, uri), true);
+      break;
+    }
+    default:
+      return FALSE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string target = uri != nullptr ? uri : "";
-  if (target.rfind(run->pageOrigin + "/", 0) == 0 || target == "about:blank") return FALSE;
+  if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -107,11 +132,22 @@ Status runShell(ShellOptions options) {
   run->options = std::move(options);
   ShellOptions& opts = run->options;
   run->pageOrigin = opts.scheme + "://" + opts.host;
+  run->navigation = NavigationRules{run->pageOrigin, opts.frameUrls};
   auto mainThread = std::make_shared<GtkMainThread>();
   run->context = std::make_unique<GtkShellContext>(mainThread);
 
   g_set_prgname(opts.programName.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error("shell: cannot open the display");
+
+  WebKitWebContext* webContext = webkit_web_context_get_default();
+  if (!opts.devConnectTo.empty() && !opts.devCaFile.empty()) {
+    auto routes = parseDevWebRoutes(opts.devConnectTo);
+    if (!routes) return routes.error().wrap("shell");
+    auto forwarder = DevWebForwarder::start(std::move(*routes), opts.devCaFile, webContext, opts.devLog);
+    if (!forwarder) return forwarder.error().wrap("shell");
+    run->devForwarder = std::move(*forwarder);
+    useDevWebForwarder(webContext, *run->devForwarder);
+  }
 
   // Start-up may wait on slow helpers (the credential store), so it runs on a
   // task of its own while GTK and WebKit start and the page loads. Page calls
@@ -128,7 +164,6 @@ Status runShell(ShellOptions options) {
     });
   }).detach();
 
-  WebKitWebContext* webContext = webkit_web_context_get_default();
   registerPageScheme(webContext, opts.scheme, opts.pageHandler, mainThread);
   if (opts.allowAutomation) {
     webkit_web_context_set_automation_allowed(webContext, TRUE);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "shell/binding.h"
@@ -27,8 +28,18 @@ struct ShellOptions {
   std::string scheme = "talvo-app";
   std::string host = "launcher";  // the page is scheme://host/index.html
   HttpHandler pageHandler;        // answers every request of the page's origin
+  // Exact addresses outside the page's origin that the page may show in a
+  // frame (never as the top-level page); nothing else outside loads.
+  std::vector<std::string> frameUrls;
   MethodTable methods;
   bool allowAutomation = false;  // WebDriver may drive the window (development builds only)
+  // Development builds only (a release build leaves them empty): the
+  // connect-to entries and CA file that send the web view to the loopback
+  // services emulator through a forwarder (gtk/dev_web_forwarder.h), used
+  // when both are set, and where the forwarder reports what it refused.
+  std::string devConnectTo;
+  std::string devCaFile;
+  std::function<void(const std::string&)> devLog;
   // Hooks. Start-up runs on a task of its own as the window opens; page calls
   // and the page-ready hook wait until it ended. Page-ready (after every
   // completed page load) and shutdown (after the window closed for good) run

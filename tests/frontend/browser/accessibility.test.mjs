@@ -9,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { applyScheme } from '../support/appearance.mjs';
 import { seriousFindings } from '../support/axe.mjs';
+import { contrastShortfalls } from '../support/contrast.mjs';
 import {
   PLAYER, openDashboard, openLauncherPage, signInPage, startBrowser, stopBrowser, waitForReady,
 } from '../support/browser.mjs';

@@ -51,7 +51,17 @@ async function contentSecurityPolicy() {
   const header = await readFile(path.join(repoRoot, 'app', 'content_policy.h'), 'utf8');
   const literal = header.match(/kLauncherContentSecurityPolicy\[\] =([^;]*(?:;[^;]*)*?");/);
   if (!literal) throw new Error('no kLauncherContentSecurityPolicy in app/content_policy.h');
-  return [...literal[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]).join('');
+  const policy = [...literal[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]).join('');
+  return policy.replaceAll('{web-origin}', await webOrigin());
+}
+
+// The web origin the page was built with, which the policy names as its one
+// frame source.
+async function webOrigin() {
+  const settings = await readFile(path.join(generatedDir, 'js', 'build-settings.js'), 'utf8');
+  const origin = settings.match(/export const webOrigin = '([^']+)';/);
+  if (!origin) throw new Error(`no webOrigin in ${generatedDir}/js/build-settings.js`);
+  return origin[1];
 }
 
 // Starts the server on a free port; resolves with { origin, close }.

@@ -154,7 +154,7 @@ TEST(LauncherPageHandler, EveryAnswerCarriesTheContentPolicyAndTheIsolationHeade
   for (const char* path : {"/index.html", "/js/app.js", "/views/_updating.html", "/no-such-file.js"}) {
     HttpResponse response = handler(get(path));
     std::string policy = response.headers.get("Content-Security-Policy").value_or("");
-    EXPECT_EQ(policy, kLauncherContentSecurityPolicy) << path;
+    EXPECT_EQ(policy, launcherContentSecurityPolicyText("https://talvo.test")) << path;
     EXPECT_TRUE(policy.starts_with("default-src 'self'; ")) << path;
     EXPECT_EQ(response.headers.get("Cross-Origin-Opener-Policy").value_or(""), "same-origin") << path;
   }
@@ -162,21 +162,33 @@ TEST(LauncherPageHandler, EveryAnswerCarriesTheContentPolicyAndTheIsolationHeade
   EXPECT_EQ(handler(get("/no-such-file.js")).status, 404);
 }
 
-// What the policy leaves out is what keeps injected content inert. The one
-// exception is data: images, where markup from the services (the two-factor
-// QR code) is shown as an image and runs nothing; data: is allowed nowhere
-// else.
-TEST(LauncherContentSecurityPolicy, AllowsOnlyThePagesOwnOrigin) {
-  std::string policy = kLauncherContentSecurityPolicy;
-  const std::string images = "img-src 'self' data:;";
-  ASSERT_NE(policy.find(images), std::string::npos);
-  policy.erase(policy.find(images), images.size());
-  for (const char* absent : {"'unsafe-inline'", "'unsafe-eval'", "data:", "blob:", "http:", "https:", "*"}) {
+// What the policy leaves out is what keeps injected content inert. The
+// exceptions are data: images, where markup from the services (the
+// two-factor QR code) is shown as an image and runs nothing, and the one
+// frame source, the web origin's map page; data: and other origins are
+// allowed nowhere else.
+TEST(LauncherContentSecurityPolicy, AllowsOnlyThePagesOwnOriginAndTheMapFrame) {
+  std::string policy = launcherContentSecurityPolicyText("https://talvo.test");
+  for (const std::string exception : {"img-src 'self' data:;", "frame-src https://talvo.test/map;"}) {
+    ASSERT_NE(policy.find(exception), std::string::npos) << exception;
+    policy.erase(policy.find(exception), exception.size());
+  }
+  for (const char* absent : {"'unsafe-inline'", "'unsafe-eval'", "data:", "blob:", "http:", "https:", "*", "talvo.test",
+                             "frame-src", "child-src", "{web-origin}"}) {
     EXPECT_EQ(policy.find(absent), std::string::npos) << absent;
   }
-  for (const char* present : {"object-src 'none'", "base-uri 'none'", "frame-ancestors 'none'", "frame-src 'none'"}) {
+  for (const char* present : {"default-src 'self'", "object-src 'none'", "base-uri 'none'", "frame-ancestors 'none'"}) {
     EXPECT_NE(policy.find(present), std::string::npos) << present;
   }
+}
+
+// The frame source names exactly the configured origin's "/map": no trailing
+// slash (which would allow every path below it) and no other path.
+TEST(LauncherContentSecurityPolicy, NamesTheConfiguredWebOriginsMapAsTheOnlyFrameSource) {
+  std::string policy = launcherContentSecurityPolicyText("https://talvo.gg");
+  EXPECT_NE(policy.find("; frame-src https://talvo.gg/map; "), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("{web-origin}"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("/map/"), std::string::npos) << policy;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ import { CONTROL_PREFIX, registerControlRoutes } from '../routes/control.mjs';
 import { registerIdentityRoutes } from '../routes/identity.mjs';
 import { registerLauncherRoutes } from '../routes/launcher.mjs';
 import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
+import { registerMapRoutes } from '../routes/map.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 
@@ -25,6 +26,7 @@ export function buildRouter(state) {
   registerRuntimeRoutes(router, state);
   registerIdentityRoutes(router, state);
   registerLogIngestRoutes(router, state);
+  registerMapRoutes(router);
   return router;
 }
 

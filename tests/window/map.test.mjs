@@ -1,0 +1,48 @@
+// The world map view in the real launcher window against the services
+// emulator: the web view reaches the web origin's "/map" (through the
+// development build's forwarder, trusting the emulator's CA), shows it in
+// the view's frame, and the frame reports "ready". A screenshot of the view
+// is kept in the build's artifacts folder.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+import { emulatorControl } from '../support/emulator.mjs';
+import { makeHome } from '../support/launcher-tools.mjs';
+import {
+  pane, screenshotDisplay, signInThroughWindow, startWebDriverSession, waitFor,
+} from '../support/window.mjs';
+
+const STAFF = { email: 'staff@talvo.test', password: 'staff-demo-pass', name: 'Demo Staff' };
+
+const mapStatus = (driver) => driver.executeScript('return document.getElementById("mapStatus").textContent');
+
+describe('world map in the launcher window', () => {
+  it('loads the web site\'s map in its frame and shows it ready', async (t) => {
+    const home = await makeHome(t);
+    await emulatorControl('POST', 'reset');
+    await emulatorControl('DELETE', 'requests');
+    const session = await startWebDriverSession(home);
+    t.after(session.stop);
+    const { driver } = session;
+
+    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
+      { timeoutMs: 30000, what: 'the page to finish its start' });
+    assert.equal(await pane(driver), 'login');
+    await signInThroughWindow(driver, STAFF);
+
+    await driver.findElement({ css: '#sidebar [data-view="map"]' }).click();
+    await waitFor(async () => (await mapStatus(driver)) === 'Explore terrain, objects and NPCs',
+      { timeoutMs: 30000, what: 'the map frame to report ready' });
+    const frame = await driver.findElement({ id: 'mapFrame' });
+    assert.equal(await frame.getAttribute('src'), 'https://talvo.test/map');
+    assert.equal(await driver.executeScript('return document.getElementById("mapNotice").classList.contains("hide")'), true);
+
+    const requests = await emulatorControl('GET', 'requests');
+    assert.ok(requests.some((request) => request.method === 'GET' && request.path === '/map'),
+      'the frame\'s page came from the emulator');
+
+    await new Promise((resolve) => setTimeout(resolve, 600)); // the view's entrance animation
+    const shot = await screenshotDisplay('window-map');
+    assert.ok(shot.spread > 0.02, `screenshot ${shot.file} looks blank`);
+  });
+});
