@@ -4,6 +4,7 @@
 // on the sign-in pane, or stopped by maintenance) and "failed" when the
 // repair screen shows.
 import { loadAccount, wireAccount } from './account/account-view.js';
+import { loadNews, wireNews } from './news/news-view.js';
 import { startAppIconClock } from './app-icon.js';
 import { installAuthorityGlobals } from './authority.js';
 import { apiOrigin, webOrigin } from './build-settings.js';
@@ -95,6 +96,8 @@ function wireDashboard() {
   wireGenericControls();
   wireAccount();
   registerViewLoader('account', loadAccount);
+  wireNews();
+  registerViewLoader('news', loadNews);
   document.addEventListener('click', (event) => {
     if (event.target.closest('#supportBundleBtn, #logBundle')) navigate('support');
   });
