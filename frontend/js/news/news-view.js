@@ -41,7 +41,6 @@ function cover(card) {
   const image = element('img', 'news-cover');
   image.alt = '';
   image.decoding = 'async';
-  image.loading = 'lazy';
   image.addEventListener('error', () => image.replaceWith(placeholder()), { once: true });
   image.src = card.cover;
   return image;
