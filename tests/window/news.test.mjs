@@ -12,11 +12,13 @@ import {
 } from '../support/window.mjs';
 
 // Each card's id and what shows as its cover: the image's path and width
-// once loaded, or "placeholder".
+// once loaded, "placeholder", or "loading" while neither has settled.
 const COVERS = `return [...document.querySelectorAll('#newsList .news-card')].map((card) => {
   const cover = card.querySelector('.news-cover');
   if (cover.tagName !== 'IMG') return [card.dataset.article, 'placeholder'];
-  if (!cover.complete) return [card.dataset.article, 'loading'];
+  // A failed image is complete with no width until its error handler has
+  // put the placeholder in its place.
+  if (!cover.complete || cover.naturalWidth === 0) return [card.dataset.article, 'loading'];
   return [card.dataset.article, new URL(cover.src).pathname + ' ' + cover.naturalWidth];
 });`;
 
