@@ -14,7 +14,9 @@
 #include "app/config/settings.h"
 #include "app/liveness.h"
 #include "base/result.h"
+#include "build_settings.h"
 #include "desktop/desktop_area.h"
+#include "desktop/news_area.h"
 #include "identity/account_area.h"
 #include "identity/handoff_listener.h"
 #include "identity/permission_area.h"
@@ -138,6 +140,7 @@ class App {
   identity::AccountArea account_{session_};
   identity::PermissionArea permissions_{session_, javaBinPath()};
   desktop::DesktopArea desktop_{config_, [this] { return context(); }};
+  desktop::NewsArea news_{desktop::launcherAssetProxy(), build::kApiOrigin, build::kWebOrigin};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,

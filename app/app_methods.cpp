@@ -50,6 +50,7 @@ shell::MethodTable App::boundMethods() {
   append(table, account_.boundMethods());
   append(table, permissions_.boundMethods());
   append(table, desktop_.boundMethods());
+  append(table, news_.boundMethods());
   return table;
 }
 

@@ -18,8 +18,8 @@ struct Launcher {
   App app{config, game};
 };
 
-// The handler of the page's origin: the embedded front end, then the
-// fallback, all behind the cross-origin isolation middleware.
+// The handler of the page's origin: the embedded front end, then the asset
+// proxy as the fallback, all behind the cross-origin isolation middleware.
 shell::HttpHandler launcherPageHandler();
 
 }  // namespace talvo

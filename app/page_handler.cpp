@@ -4,6 +4,7 @@
 #include "app/launcher.h"
 #include "app/map_isolation.h"
 #include "build_settings.h"
+#include "desktop/asset_proxy.h"
 #include "frontend/frontend_files.h"
 
 namespace talvo {
@@ -11,7 +12,10 @@ namespace talvo {
 shell::HttpHandler launcherPageHandler() {
   shell::Middleware isolation = launcherMapIsolation(build::kWebOrigin);
   shell::Middleware contentPolicy = launcherContentSecurityPolicy(build::kWebOrigin);
-  return shell::makePageHandler(frontendFiles(), nullptr, [isolation, contentPolicy](shell::HttpHandler next) {
+  shell::HttpHandler assetProxy = [](const shell::HttpRequest& request) {
+    return desktop::launcherAssetProxy().ServeHTTP(request);
+  };
+  return shell::makePageHandler(frontendFiles(), assetProxy, [isolation, contentPolicy](shell::HttpHandler next) {
     return isolation(contentPolicy(std::move(next)));
   });
 }

@@ -22,6 +22,7 @@ export const BUILT_AT_START = Object.freeze(['home', 'account']);
 //   name: { styles: ['css/<file>.css'], module: () => import('./<view>/<view>-view.js') }
 // A module exports `startView(section)`.
 export const VIEW_PARTS = Object.freeze({
+  news: { styles: [], module: () => import('./news/news-view.js') },
   cache: { styles: ['css/editors.css'] },
   'sprite-group': { styles: ['css/editors.css'] },
   model: { styles: ['css/editors.css'] },

@@ -13,7 +13,6 @@ import { contrastShortfalls } from '../support/contrast.mjs';
 import {
   PLAYER, openDashboard, openLauncherPage, signInPage, startBrowser, stopBrowser, waitForReady,
 } from '../support/browser.mjs';
-import { contrastShortfalls } from '../support/contrast.mjs';
 
 before(startBrowser);
 after(stopBrowser);

@@ -28,7 +28,9 @@ describe('navigation', () => {
     assert.equal(await activeView(page), 'news');
     assert.match(await page.getAttribute('.sidebar [data-view="news"]', 'class'), /\bactive\b/);
     assert.doesNotMatch(await page.getAttribute('.sidebar [data-view="home"]', 'class'), /\bactive\b/);
-    assert.match(await page.locator('section[data-view="news"]').innerText(), /not available yet/);
+    // The view's own loader ran: the fake publishes no news.
+    await page.waitForFunction(() => document.getElementById('newsStatus')?.textContent === 'No updates published yet.');
+    assert.match(await page.locator('section[data-view="news"]').innerText(), /No updates published yet\./);
 
     const folder = page.locator('.nav-folder-toggle[aria-controls="npcFolder"]');
     await folder.click();

@@ -11,6 +11,7 @@
 //   talvoFake.disconnect()                     // window.talvo never appears
 //   talvoFake.emit('auth:required')            // an event from the native side
 //   talvoFake.callsTo('Login')                 // [[args...], ...]
+//   talvoFake.answer('GetNews', talvoFake.sampleNews())  // published articles
 //
 // Unless a test answers them itself, PlayGame, StopGame and IsGameRunning act
 // like the launcher's game state: PlayGame sends "game:started" before it
@@ -196,7 +197,28 @@
     },
   });
 
+  // Articles the way GetNews hands them to the page: covers already point at
+  // the launcher's own image paths (or are gone, for a foreign host), texts
+  // hold markup that must stay text.
+  const sampleNews = () => [
+    {
+      id: 7, title: 'Winter festival', slug: 'winter-festival', excerpt: 'Snow returns with a week of games & prizes.',
+      published_at: '2026-12-01T18:30:00Z', url: 'https://talvo.test/news/winter-festival',
+      cover_image_url: '/_talvo/news-covers/7', tags: ['event'],
+    },
+    {
+      id: 8, title: 'Patch 1.4: <balance> changes', slug: 'patch-1-4', excerpt: '<img src=x data-evil="1"> is text here.',
+      published_at: '2026-11-20T23:30:00-02:00', url: 'https://talvo.test/news/patch-1-4',
+      cover_image_url: '/_talvo/news-covers/8', tags: ['patch', 'balance'],
+    },
+    {
+      id: 9, title: 'Community spotlight', slug: 'community-spotlight', excerpt: 'Builders of the month.',
+      published_at: '2026-11-02T12:00:00Z', url: 'https://talvo.test/news/community-spotlight',
+    },
+  ];
+
   window.talvoFake = Object.freeze({
+    sampleNews,
     calls,
     callsTo: (method) => calls.filter((call) => call.method === method).map((call) => call.args),
     answer(method, answer) {

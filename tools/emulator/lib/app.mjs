@@ -7,6 +7,7 @@ import { HttpError, errorAnswer, readBody } from './answer.mjs';
 import { deliver } from './delivery.mjs';
 import { sourceAnswer, tamperedAnswer } from './faults.mjs';
 import { Router } from './router.mjs';
+import { registerAssetRoutes } from '../routes/assets.mjs';
 import { CONTROL_PREFIX, registerControlRoutes } from '../routes/control.mjs';
 import { registerIdentityRoutes } from '../routes/identity.mjs';
 import { registerLauncherRoutes } from '../routes/launcher.mjs';
@@ -27,6 +28,7 @@ export function buildRouter(state) {
   registerIdentityRoutes(router, state);
   registerLogIngestRoutes(router, state);
   registerMapRoutes(router);
+  registerAssetRoutes(router, state);
   return router;
 }
 

@@ -6,6 +6,7 @@ import { seedAccounts } from './accounts.mjs';
 import { FaultQueue } from './faults.mjs';
 import { IdentityState } from './identity.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
+import { defaultNews } from './news.mjs';
 import { ReleaseStore } from './releases.mjs';
 import { Traffic } from './traffic.mjs';
 
@@ -32,6 +33,7 @@ export class EmulatorState {
     this.logIngest = [];  // accepted log-ingest batches, oldest first
     this.devices = new Map();  // device hash -> the last device report for it
     this.launcherDocument = defaultLauncherDocument();
+    this.news = defaultNews();  // the articles of /api/launcher/updates
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
   }

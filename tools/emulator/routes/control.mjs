@@ -45,6 +45,15 @@ export function registerControlRoutes(router, state) {
     return jsonAnswer(200, state.launcherDocument);
   });
 
+  // The news list: {updates: [...]} replaces the articles of /api/launcher/updates.
+  router.get('/__emulator/news', () => jsonAnswer(200, { updates: state.news }));
+  router.put('/__emulator/news', (ctx) => {
+    const value = jsonObject(ctx, 'the news list');
+    if (!Array.isArray(value.updates)) throw new HttpError(400, '"updates" must be a list');
+    state.news = value.updates;
+    return jsonAnswer(200, { updates: state.news });
+  });
+
   // One fault object, or a list of them queued in order. All are checked first, so a
   // bad entry queues nothing.
   router.post('/__emulator/faults', (ctx) => {
