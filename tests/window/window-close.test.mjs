@@ -41,7 +41,11 @@ async function openLauncher(t, config) {
     { timeoutMs: 30000, what: 'the page\'s first native call' }).catch((error) => {
     throw new Error(`${error.message}\nlauncher output:\n${launcher.output()}`);
   });
-  const [window] = await waitFor(visibleWindows, { what: 'the launcher window' });
+  // An empty list is truthy: wait for a window, not for the list.
+  const [window] = await waitFor(async () => {
+    const windows = await visibleWindows();
+    return windows.length > 0 ? windows : null;
+  }, { what: 'the launcher window' });
   return { launcher, exited, window };
 }
 
