@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "build_settings.h"
 #include "install/client_install.h"
+#include "install/file_digest_memo.h"
 #include "install/install_paths.h"
 #include "session/java_command.h"
 #include "session/play_request.h"
@@ -37,6 +38,9 @@ void logUncleanExit(int exitCode, std::chrono::system_clock::time_point) {
 Status App::PlayGame() {
   if (Status admitted = session::beginPlayRequest(game_); !admitted) return admitted;
   session::PlayRequestScope request(game_);
+  // Every launch reads the client once; digests remembered from earlier
+  // Plays or installs are not reused.
+  install::clientDigestMemo().forget();
   shell::ShellContext* ctx = context();
   if (Status prepared = preparePlay(ctx, launcherPreparationWork()); !prepared) return prepared;
   return launchPreparedGame(ctx);
@@ -64,6 +68,10 @@ Status App::launchPreparedGame(shell::ShellContext* ctx) {
   }
   std::vector<std::string> argv =
       session::javaCommandLine(javaBin, clientPath, config_.current(), bridge_->launchCredentials());
+
+  // The client must still be the file verified above: the last look before
+  // the start, which reads nothing while it is.
+  if (Status same = install::reconfirmClientForLaunch(root, clientPath); !same) return same;
 
   session::EventSink emit;
   if (ctx != nullptr) emit = [ctx](const std::string& event, const Json& payload) { ctx->emit(event, payload); };

@@ -27,6 +27,16 @@ Status checkArtifactMetadata(int64_t expectedSize, std::string_view expectedSha2
   return okStatus();
 }
 
+Status checkArtifact(int64_t size, std::string_view sha256, int64_t expectedSize, std::string_view expectedSha256) {
+  if (Status metadata = checkArtifactMetadata(expectedSize, expectedSha256); !metadata) return metadata;
+  if (size != expectedSize) {
+    return Error("downloaded artifact size mismatch: got " + std::to_string(size) + " bytes, want " +
+                 std::to_string(expectedSize));
+  }
+  if (!sameDigest(sha256, trimDigest(expectedSha256))) return Error("downloaded artifact SHA-256 mismatch");
+  return okStatus();
+}
+
 Status verifyDownloadedArtifact(const std::filesystem::path& path, int64_t expectedSize,
                                 std::string_view expectedSha256) {
   if (Status metadata = checkArtifactMetadata(expectedSize, expectedSha256); !metadata) return metadata;
@@ -34,13 +44,11 @@ Status verifyDownloadedArtifact(const std::filesystem::path& path, int64_t expec
   auto size = std::filesystem::file_size(path, error);
   if (error) return Error("stat downloaded artifact: " + path.string() + ": " + error.message());
   if (static_cast<int64_t>(size) != expectedSize) {
-    return Error("downloaded artifact size mismatch: got " + std::to_string(size) + " bytes, want " +
-                 std::to_string(expectedSize));
+    return checkArtifact(static_cast<int64_t>(size), "", expectedSize, expectedSha256);
   }
   Result<std::string> digest = fileSHA256(path);
   if (!digest) return digest.error().wrap("hash downloaded artifact");
-  if (!sameDigest(*digest, trimDigest(expectedSha256))) return Error("downloaded artifact SHA-256 mismatch");
-  return okStatus();
+  return checkArtifact(expectedSize, *digest, expectedSize, expectedSha256);
 }
 
 }  // namespace talvo::install

@@ -26,6 +26,12 @@ bool sameDigest(std::string_view a, std::string_view b);
 // characters). Pure.
 Status checkArtifactMetadata(int64_t expectedSize, std::string_view expectedSha256);
 
+// checkArtifactMetadata, then a file's size and digest against it: "downloaded
+// artifact size mismatch: got %d bytes, want %d", "downloaded artifact SHA-256
+// mismatch". For a download hashed as it was written, `sha256` is the digest
+// of the bytes written and `size` the file's own size. Pure.
+Status checkArtifact(int64_t size, std::string_view sha256, int64_t expectedSize, std::string_view expectedSha256);
+
 // checkArtifactMetadata, then the file where it lies: "stat downloaded
 // artifact: %w", "downloaded artifact size mismatch: got %d bytes, want %d",
 // "hash downloaded artifact: %w", "downloaded artifact SHA-256 mismatch".

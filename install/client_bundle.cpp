@@ -7,7 +7,7 @@
 
 #include "base/unique_fd.h"
 #include "install/artifact_signature.h"
-#include "install/file_digest.h"
+#include "install/file_digest_memo.h"
 #include "install/jar_version.h"
 #include "install/release_files.h"
 #include "install/release_parse.h"
@@ -56,9 +56,9 @@ Status verifyTrustedClientArtifact(const std::filesystem::path& clientPath, cons
   if (!S_ISREG(info.st_mode) || static_cast<int64_t>(info.st_size) != manifest.Artifact.Size) {
     return Error("protected client size differs from signed metadata");
   }
-  // Within one Play the client is checked before and again right before the
-  // start; the second check reuses the first digest only while the file is
-  // provably unchanged.
+  // Within one install or one Play the client is checked several times (as
+  // downloaded, staged, placed, before the start); a check reuses an earlier
+  // digest only while the file is provably unchanged.
   Result<std::string> digest = clientDigestMemo().digest(file.get(), info, clientPath);
   if (!digest) return digest.error().wrap("hash protected client");
   if (*digest != manifest.Artifact.SHA256) return Error("protected client SHA-256 differs from signed metadata");

@@ -14,6 +14,7 @@
 #include "install/client_bundle_copy.h"
 #include "install/client_layout.h"
 #include "install/client_swap_probe.h"
+#include "install/file_digest_memo.h"
 #include "install/fs_ops.h"
 #include "install/staging_guard.h"
 #include "install/tree_copy.h"
@@ -69,7 +70,7 @@ struct SwapRecord {
 void undo(const fs::path& installRoot, const fs::path& rollback, const SwapRecord& record) {
   for (const char* name : record.placed) ::unlink((installRoot / name).c_str());
   for (const char* name : record.displaced) {
-    if (entryExists(rollback / name)) (void)renameEntry(rollback / name, installRoot / name);
+    if (entryExists(rollback / name)) (void)clientDigestMemo().rename(rollback / name, installRoot / name);
   }
   syncDirectory(installRoot);
   step("undone");
@@ -137,7 +138,7 @@ Status installTrustedClientBundle(const fs::path& staged, const fs::path& instal
       return current.error();
     }
     if (!*current) continue;
-    if (Status moved = renameEntry(installRoot / name, rollback / name); !moved) {
+    if (Status moved = clientDigestMemo().rename(installRoot / name, rollback / name); !moved) {
       undo(installRoot, rollback, record);
       return moved.error().wrap("preserve current client bundle");
     }
@@ -148,7 +149,9 @@ Status installTrustedClientBundle(const fs::path& staged, const fs::path& instal
   syncDirectory(installRoot);
 
   for (const char* name : kClientSwapOrder) {
-    if (Status moved = renameEntry(staged / name, installRoot / name); !moved) {
+    // Placed by rename: the verified bytes themselves move, nothing is
+    // copied, and their digest stays known while they stay unchanged.
+    if (Status moved = clientDigestMemo().rename(staged / name, installRoot / name); !moved) {
       undo(installRoot, rollback, record);
       return moved.error().wrap("install trusted client bundle");
     }

@@ -1,7 +1,9 @@
 #include "install/client_install.h"
 
+#include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 #include "app/config/launcher_log.h"
 #include "app/config/patterns.h"
@@ -60,6 +62,17 @@ std::optional<trustedDesktopRelease> repairedLocal(const ClientProvision& provis
   return local;
 }
 
+// fetchTrustedDesktopRelease on a task of its own; no future when the system
+// refuses another thread (the caller then fetches it itself).
+std::future<Result<trustedDesktopRelease>> fetchRemoteAside(const service::LauncherPayloadFull* document,
+                                                            const ReleaseTrust& trust) {
+  try {
+    return std::async(std::launch::async, [document, &trust] { return fetchTrustedDesktopRelease(document, trust); });
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
+
 // The local client stays while the document announces a higher release
 // that could not be had: say which, and why.
 ClientReady keptOlder(const trustedDesktopRelease& local, const service::LauncherPayloadFull* document,
@@ -89,8 +102,13 @@ Result<ClientReady> ensureClientFrom(const ClientProvision& provision, const fs:
     return made.error().wrap("create client install directory");
   }
 
+  // The remote release's metadata is fetched while the local client is
+  // hashed: the two share nothing, and the network's wait then hides behind
+  // the disk's.
+  std::future<Result<trustedDesktopRelease>> fetching = fetchRemoteAside(document, provision.trust);
   std::optional<trustedDesktopRelease> local = repairedLocal(provision, installRoot, clientPath, sink);
-  Result<trustedDesktopRelease> remote = fetchTrustedDesktopRelease(document, provision.trust);
+  Result<trustedDesktopRelease> remote =
+      fetching.valid() ? fetching.get() : fetchTrustedDesktopRelease(document, provision.trust);
   if (!remote) {
     if (!local) return remote.error().wrap("no verified Talvo client is available");
     logLine("signed release refresh unavailable; using last verified client: " + remote.message());

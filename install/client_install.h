@@ -93,8 +93,20 @@ std::string readLocalClientVersion(const std::filesystem::path& installRoot);
 // bundle is restored and, failing that, the payload's bundle seeded, each
 // counting only when the bundle then verifies. Otherwise "Talvo.jar failed
 // mandatory release verification: %w" with the first verification error.
+// Verifying the client reads all of it, so within one Play that is done once:
+// a check that finds the client's digest remembered (file_digest_memo.h)
+// for the very same unchanged file reuses it; Play forgets every digest
+// when it begins.
 Status verifyClientForLaunch(const std::filesystem::path& installRoot, const std::filesystem::path& clientPath);
 Status verifyClientForLaunchFrom(const ClientProvision& provision, const std::filesystem::path& installRoot,
                                  const std::filesystem::path& clientPath);
+
+// The last look before the start, after verifyClientForLaunch: the client
+// must still be the same unchanged file whose digest that verification
+// left remembered. When that can't be shown the bundle is verified again
+// ("Talvo.jar failed mandatory release verification: %w"). Reads no data
+// in the usual case; takes the client lock.
+Status reconfirmClientForLaunch(const std::filesystem::path& installRoot, const std::filesystem::path& clientPath,
+                                const ReleaseTrust& trust = builtInReleaseTrust());
 
 }  // namespace talvo::install

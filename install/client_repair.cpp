@@ -9,6 +9,7 @@
 #include "install/client_install.h"
 #include "install/client_layout.h"
 #include "install/client_lock.h"
+#include "install/file_digest_memo.h"
 #include "install/fs_ops.h"
 #include "install/staging_guard.h"
 
@@ -88,6 +89,15 @@ Status verifyClientForLaunchFrom(const ClientProvision& provision, const fs::pat
     return okStatus();
   }
   return installed.error().wrap("Talvo.jar failed mandatory release verification");
+}
+
+Status reconfirmClientForLaunch(const fs::path& installRoot, const fs::path& clientPath, const ReleaseTrust& trust) {
+  std::lock_guard hold(clientLock());
+  if (clientDigestMemo().known(clientPath)) return okStatus();
+  if (Result<TrustedClientBundle> installed = readTrustedClientBundle(installRoot, trust); !installed) {
+    return installed.error().wrap("Talvo.jar failed mandatory release verification");
+  }
+  return okStatus();
 }
 
 Status verifyClientForLaunch(const fs::path& installRoot, const fs::path& clientPath) {

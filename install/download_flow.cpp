@@ -1,6 +1,7 @@
 #include "install/download_flow.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,7 +10,9 @@
 #include "base/unique_fd.h"
 #include "install/artifact_check.h"
 #include "install/download_exchange.h"
+#include "install/file_digest_memo.h"
 #include "install/flow_progress.h"
+#include "install/sha256_stream.h"
 #include "service/bounded_body.h"
 #include "service/talvo_transport.h"
 
@@ -60,6 +63,9 @@ class FlowReceiver : public DownloadReceiver {
     }
     if (!guarded_ && received_ + size > byteLimit_) return overLimit();
     if (Status written = writeAll(file_.get(), piece); !written) return written.error().wrap("write download");
+    // The protected artifact is hashed on its way to disk, so its check
+    // never reads the file back.
+    if (guarded_) digest_.update(piece);
     received_ += size;
     if (throttle_.due(ProgressThrottle::Clock::now())) emitFlowProgress(sink_, label_, received_, total_);
     return okStatus();
@@ -70,6 +76,7 @@ class FlowReceiver : public DownloadReceiver {
   int64_t received() const { return received_; }
   int64_t total() const { return total_; }
   UniqueFd& file() { return file_; }
+  Sha256Stream& digest() { return digest_; }
 
  private:
   Status take(const DownloadAnswer& answer) {
@@ -107,8 +114,26 @@ class FlowReceiver : public DownloadReceiver {
   UniqueFd file_;
   int64_t received_ = 0;
   int64_t total_ = 0;
+  Sha256Stream digest_;
   ProgressThrottle throttle_;
 };
+
+// The protected artifact's size and digest where it lies: the size is the
+// file's own, the digest that of every byte written to it. Checked this way
+// the file is never read back; its digest is remembered for the checks of
+// the bundle that follow, for as long as the file stays unchanged.
+Status verifyWrittenArtifact(const UniqueFd& written, const std::filesystem::path& destination, Sha256Stream& digest,
+                             int64_t expectedSize, const std::string& expectedSha256) {
+  struct stat info {};
+  if (!written.valid() || ::fstat(written.get(), &info) != 0) {
+    return Error(destination.string() + ": " + errnoText()).wrap("stat downloaded artifact");
+  }
+  Result<std::string> sha256 = digest.finish();
+  if (!sha256) return sha256.error().wrap("hash downloaded artifact");
+  if (Status checked = checkArtifact(info.st_size, *sha256, expectedSize, expectedSha256); !checked) return checked;
+  (void)clientDigestMemo().remember(written.get(), *sha256);
+  return okStatus();
+}
 
 }  // namespace
 
@@ -149,11 +174,19 @@ Status downloadFlow(const std::string& url, const std::filesystem::path& destina
   if (end.failed) return *end.failed;
 
   if (::fsync(receiver.file().get()) != 0) return Error(errnoText()).wrap("sync download");
+  if (!guarded) {
+    if (Status closed = receiver.file().close(); !closed) return closed.error().wrap("close download");
+    emitFlowFinal(sink, label, receiver.received(), receiver.total());
+    return okStatus();
+  }
+  // The file stays open through a second descriptor until its digest is
+  // remembered, so the memo records the very file that was written and
+  // closed without error.
+  UniqueFd written(::fcntl(receiver.file().get(), F_DUPFD_CLOEXEC, 0));
   if (Status closed = receiver.file().close(); !closed) return closed.error().wrap("close download");
-  if (guarded) {
-    if (Status verified = verifyDownloadedArtifact(destination, expectedSize, expectedSha256); !verified) {
-      return verified;
-    }
+  if (Status verified = verifyWrittenArtifact(written, destination, receiver.digest(), expectedSize, expectedSha256);
+      !verified) {
+    return verified;
   }
   emitFlowFinal(sink, label, receiver.received(), receiver.total());
   return okStatus();

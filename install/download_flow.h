@@ -40,7 +40,13 @@ namespace talvo::install {
 //                                           stops right there
 //   "download has no size limit"            an unprotected download without a
 //                                           positive `byteLimit`, before sending
-//   the errors of verifyDownloadedArtifact  protected downloads, at the end
+//   the errors of checkArtifact             protected downloads, at the end: the
+//                                           file's size where it lies, and the
+//                                           SHA-256 of the bytes as they were
+//                                           written (the file is never read
+//                                           back); a digest that passed is
+//                                           remembered by clientDigestMemo
+//                                           while the file stays unchanged
 // A protected download whose metadata lacks a valid size or digest fails
 // before sending anything, with checkArtifactMetadata's error: it could never
 // pass, and without a size an endless answer could fill the disk.

@@ -2,7 +2,7 @@
 // into the real bridge over loopback. Counts the records the bridge accepted
 // (each one reaches the page as "ipc:log" and the services in an ingest
 // body), checks that none was lost, and reports records per second against
-// the 50,000/s goal and the process's peak memory.
+// the 150,000/s goal and the process's peak memory.
 //
 //   bench_bridge_client --jar STAND_IN_JAR [--records N] [--rounds N] [--java PATH]
 //
@@ -29,6 +29,7 @@
 
 #include "base/json.h"
 #include "base/process.h"
+#include "bench/bench_table.h"
 #include "session/ipc_bridge.h"
 
 namespace {
@@ -36,7 +37,7 @@ namespace {
 using namespace talvo;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoal = 50000;
+constexpr double kGoal = 150000;
 
 // What the bridge delivered in the current round.
 struct Counts {
@@ -161,8 +162,9 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove_all(work);
   double rate = median(rates);
-  std::printf("  median %.0f records/s; goal %.0f/s: %.2fx of the goal, %s\n", rate, kGoal, rate / kGoal,
-              rate >= kGoal ? "met" : "missed");
+  talvo::bench::printTable(
+      "Bridge, " + std::to_string(records) + " records a round (median of " + std::to_string(rounds) + " rounds)",
+      {{"records accepted, none lost", rate, "the goal rate", kGoal, "records/s", 1.0, true}});
   std::printf("  peak memory %.1f MB (%.1f MB before the first round)\n", peakRssKiB() / 1024.0, rssBefore / 1024.0);
   std::printf("  records lost: %s\n", lost ? "YES" : "none");
   return lost ? 1 : 0;

@@ -50,7 +50,7 @@ Result<double> installClientOurs(const service::LauncherPayloadFull& document) {
   return took;
 }
 
-Result<double> installClientTools(const service::LauncherPayloadFull& document, const std::string& curl) {
+Result<double> installClientTools(const service::LauncherPayloadFull& document, const std::string& curl, bool hash) {
   std::filesystem::path root = freshRoot("client-tools");
   std::filesystem::create_directories(root);
   const service::LauncherClientRelease& client = document.Client;
@@ -66,6 +66,15 @@ Result<double> installClientTools(const service::LauncherPayloadFull& document, 
 
   auto start = Clock::now();
   Result<ProcessOutcome> fetched = runTool(download);
+  if (!hash) {
+    double took = millisecondsSince(start);
+    std::error_code error;
+    auto size = std::filesystem::file_size(jar, error);
+    removeRoot(root);
+    if (!fetched) return fetched.error();
+    if (error || static_cast<int64_t>(size) != client.Size) return Error("curl brought the wrong size");
+    return took;
+  }
   Result<ProcessOutcome> hashed = fetched ? runTool({"sha256sum", jar}) : fetched;
   double took = millisecondsSince(start);
   removeRoot(root);

@@ -21,7 +21,9 @@ Result<service::LauncherPayloadFull> publishLargeClient(const std::string& contr
 Result<double> installClientOurs(const service::LauncherPayloadFull& document);
 
 // The same files with the tools: one curl process for the four release
-// files, sha256sum for the client against the document's digest.
-Result<double> installClientTools(const service::LauncherPayloadFull& document, const std::string& curl);
+// files, then (`hash`) sha256sum for the client against the document's
+// digest; without `hash` curl alone: the bytes downloaded, nothing checked.
+Result<double> installClientTools(const service::LauncherPayloadFull& document, const std::string& curl,
+                                  bool hash = true);
 
 }  // namespace talvo::bench

@@ -5,9 +5,11 @@
 //              SHA-256, extraction, the move into place) against curl,
 //              sha256sum, unzip and mv;
 //   client     ensureClient of a signed client of at least 50 MB (signed
-//              metadata, protected download, staging, verification of the
-//              whole bundle, the swap into place) against curl fetching the
-//              release's four files and sha256sum checking the client;
+//              metadata, protected download hashed as it streams in,
+//              staging, verification of the whole bundle, the swap into
+//              place) against curl alone fetching the release's four files
+//              (the goal's reference, at most 1.1x) and, beside it, curl
+//              with sha256sum checking the client;
 //   first run  the preparation flow that RunPostLoginFlow runs after a
 //              sign-in, in a fresh home: all five rows side by side, the
 //              launcher document fetched from the emulator, the runtime and
@@ -18,8 +20,8 @@
 //
 // Needs the emulator on the development build's connect-to port (run.sh
 // starts it). Alternates the two sides for a few rounds, each into a fresh
-// install root, prints every round and the medians with their ratio against
-// the 1.25x goal. Figures are reported, never asserted: the exit status only
+// install root, prints every round and a table of the medians with each
+// reference, the ratio and the goal. Figures are reported, never asserted: the exit status only
 // says whether everything ran.
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "app/preparation_flow.h"
+#include "bench/bench_table.h"
 #include "bench/install/bench_support.h"
 #include "bench/install/client_bench.h"
 #include "install/client_bundle.h"
@@ -42,6 +45,9 @@ using namespace talvo;
 using namespace talvo::bench;
 
 constexpr double kGoal = 1.25;
+// The client alone: hashing as the bytes arrive, nothing read back, the
+// staged files placed by rename, against curl downloading the same bytes.
+constexpr double kClientGoal = 1.1;
 constexpr int64_t kClientBytes = 50 * 1024 * 1024;
 
 // The launcher's own path: ensureJRE with no payload, so it downloads.
@@ -127,35 +133,49 @@ Result<double> firstRunTools(const service::LauncherPayloadFull& document, const
   return took + *client;
 }
 
-// Warms both sides once, then alternates them for `rounds` rounds and prints
-// the table and the ratio of the medians. False when a run failed.
-bool compare(const char* part, const char* toolsName, int rounds, const std::function<Result<double>()>& ours,
-             const std::function<Result<double>()>& tools) {
+// One reference a side is measured against.
+struct Reference {
+  const char* name;
+  std::function<Result<double>()> run;
+  double goal;  // 0: reported only
+};
+
+// Warms every side once, then runs them in turn for `rounds` rounds (the
+// order rotating, so a change in the machine's load touches all alike) and
+// prints every round and the table of medians. False when a run failed.
+bool compare(const char* part, const char* ours, int rounds, const std::function<Result<double>()>& launcher,
+             const std::vector<Reference>& references) {
   std::printf("\n%s\n", part);
-  for (const auto& [name, side] : {std::pair{"launcher", &ours}, std::pair{toolsName, &tools}}) {
-    if (Result<double> warm = (*side)(); !warm) {
-      std::fprintf(stderr, "%s, %s: %s\n", part, name, warm.message().c_str());
+  std::vector<std::pair<std::string, std::function<Result<double>()>>> sides = {{"launcher", launcher}};
+  for (const Reference& reference : references) sides.emplace_back(reference.name, reference.run);
+  for (const auto& [name, side] : sides) {
+    if (Result<double> warm = side(); !warm) {
+      std::fprintf(stderr, "%s, %s: %s\n", part, name.c_str(), warm.message().c_str());
       return false;
     }
   }
-  std::vector<double> mine, theirs;
-  std::printf("round  launcher ms  %s ms\n", toolsName);
+  std::vector<std::vector<double>> times(sides.size());
   for (int round = 1; round <= rounds; ++round) {
-    bool oursFirst = round % 2 == 1;
-    Result<double> a = oursFirst ? ours() : tools();
-    Result<double> b = oursFirst ? tools() : ours();
-    if (!a || !b) {
-      std::fprintf(stderr, "%s, round %d: %s\n", part, round, (!a ? a : b).message().c_str());
-      return false;
+    std::printf("  round %d:", round);
+    for (size_t i = 0; i < sides.size(); ++i) {
+      size_t side = (i + static_cast<size_t>(round)) % sides.size();
+      Result<double> took = sides[side].second();
+      if (!took) {
+        std::fprintf(stderr, "%s, round %d, %s: %s\n", part, round, sides[side].first.c_str(), took.message().c_str());
+        return false;
+      }
+      times[side].push_back(*took);
     }
-    mine.push_back(oursFirst ? *a : *b);
-    theirs.push_back(oursFirst ? *b : *a);
-    std::printf("%5d  %11.1f  %*.1f\n", round, mine.back(), static_cast<int>(std::string(toolsName).size()) + 3,
-                theirs.back());
+    for (size_t side = 0; side < sides.size(); ++side) {
+      std::printf(" %s %.1f ms%s", sides[side].first.c_str(), times[side].back(),
+                  side + 1 < sides.size() ? " |" : "\n");
+    }
   }
-  double ratio = median(mine) / median(theirs);
-  std::printf("median launcher %.1f ms, tools %.1f ms: ratio %.2fx (goal at most %.2fx) %s\n", median(mine),
-              median(theirs), ratio, kGoal, ratio <= kGoal ? "within goal" : "OVER GOAL");
+  std::vector<TableRow> rows;
+  for (size_t i = 0; i < references.size(); ++i) {
+    rows.push_back({ours, median(times[0]), references[i].name, median(times[i + 1]), "ms", references[i].goal});
+  }
+  printTable(std::string(part) + " (medians of " + std::to_string(rounds) + ")", rows);
   return true;
 }
 
@@ -172,7 +192,8 @@ int main(int argc, char** argv) {
     if (flag == "--emulator") control = argv[i + 1];
   }
 
-  bool ran = compare("runtime", "curl+sha256sum+unzip", rounds, runtimeOurs, [&] { return runtimeTools(curl); });
+  bool ran = compare("runtime", "ensureJRE", rounds, runtimeOurs,
+                     {{"curl + sha256sum + unzip + mv", [&] { return runtimeTools(curl); }, kGoal}});
 
   Result<service::LauncherPayloadFull> document = publishLargeClient(control, kClientBytes);
   if (!document) {
@@ -181,10 +202,13 @@ int main(int argc, char** argv) {
   }
   std::printf("\nclient release %s: %.1f MB\n", document->Client.Version.c_str(),
               static_cast<double>(document->Client.Size) / 1e6);
-  ran = ran && compare(
-                   "client", "curl+sha256sum", rounds, [&] { return installClientOurs(*document); },
-                   [&] { return installClientTools(*document, curl); });
-  ran = ran && compare("first run (the preparation flow)", "curl+sha256sum+unzip", rounds, firstRunOurs,
-                       [&] { return firstRunTools(*document, curl); });
+  ran =
+      ran &&
+      compare("client", "ensureClient, first install", rounds, [&] { return installClientOurs(*document); },
+              {{"curl alone (the four files)", [&] { return installClientTools(*document, curl, false); }, kClientGoal},
+               {"curl + sha256sum", [&] { return installClientTools(*document, curl); }, 0}});
+  ran = ran && compare("first run (the preparation flow)", "runPreparationFlow", rounds, firstRunOurs,
+                       {{"curl + sha256sum + unzip + mv, then curl + sha256sum",
+                         [&] { return firstRunTools(*document, curl); }, kGoal}});
   return ran ? 0 : 1;
 }

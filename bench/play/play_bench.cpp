@@ -1,9 +1,9 @@
 // Play benchmark: with the runtime and a signed client of real size
 // installed, the time from the Play click (PlayGame) to "game:started",
-// against the least any launcher must do for the same start: sha256sum of
-// the client and starting the same Java command directly. coreutils'
-// sha256sum may hash slower than the launcher's OpenSSL does, so the same
-// start with `openssl dgst -sha256` as the hash is reported beside it.
+// against the least any launcher must do for the same start: hashing the
+// client and starting the same Java command directly. The goal's reference
+// hashes with `openssl dgst -sha256`, the fastest SHA-256 a user has;
+// coreutils' sha256sum, slower, is reported beside it.
 //
 //   bench_play_client [--rounds N] [--client-mb N] [--emulator CONTROL_URL]
 //
@@ -11,8 +11,8 @@
 // starts it): Play fetches the launcher document on every click. The client
 // is the runnable stand-in, padded to --client-mb megabytes (64 by default);
 // its script makes it exit at once, so each round waits for "game:stopped"
-// before the next. The two sides alternate; prints every round, the medians
-// and their ratio against the 1.2x goal. Figures are reported, never
+// before the next. The sides alternate; prints every round and a table of
+// the medians with each reference, the ratio and the 1.2x goal. Figures are reported, never
 // asserted: the exit status only says whether everything ran.
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -27,6 +27,7 @@
 #include "app/app.h"
 #include "base/paths.h"
 #include "base/spawn.h"
+#include "bench/bench_table.h"
 #include "bench/install/bench_support.h"
 #include "install/install_paths.h"
 #include "service/dev_routing.h"
@@ -182,13 +183,11 @@ int main(int argc, char** argv) {
     std::printf("  round %d: Play %.1f ms | sha256sum + java start %.1f ms | openssl dgst + java start %.1f ms\n",
                 round, ours.back(), tools.back(), openssl.back());
   }
-  double oursMedian = bench::median(ours), toolsMedian = bench::median(tools);
-  double opensslMedian = bench::median(openssl);
-  double ratio = oursMedian / toolsMedian;
-  std::printf("  medians: Play %.1f ms, sha256sum + java start %.1f ms, openssl dgst + java start %.1f ms\n",
-              oursMedian, toolsMedian, opensslMedian);
-  std::printf("  ratio Play/tools (medians): %.2fx, goal %.1fx: %s\n", ratio, kGoal, ratio <= kGoal ? "met" : "missed");
-  std::printf("  ratio Play/(openssl dgst + java start): %.2fx\n", oursMedian / opensslMedian);
+  bench::printTable(
+      "Play, click to \"game:started\", " + std::to_string(clientMB) + " MB client (medians of " +
+          std::to_string(rounds) + ")",
+      {{"PlayGame", bench::median(ours), "openssl dgst -sha256 + java start", bench::median(openssl), "ms", kGoal},
+       {"PlayGame", bench::median(ours), "sha256sum + java start", bench::median(tools), "ms", 0}});
   bench::removeRoot(root);
   return 0;
 }

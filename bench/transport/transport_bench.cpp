@@ -28,6 +28,7 @@
 
 #include "base/json.h"
 #include "base/process.h"
+#include "bench/bench_table.h"
 #include "build_settings.h"
 #include "service/dev_routing.h"
 #include "service/launcher_fetch.h"
@@ -210,10 +211,11 @@ int main(int argc, char** argv) {
   }
   double ourMedian = median(allOurs);
   double curlMedian = median(allCurl);
-  double ratio = ourMedian / curlMedian;
   std::printf("  all rounds: ours median %.0f us (mean %.0f), curl median %.0f us (mean %.0f)\n", ourMedian,
               std::accumulate(allOurs.begin(), allOurs.end(), 0.0) / allOurs.size(), curlMedian,
               std::accumulate(allCurl.begin(), allCurl.end(), 0.0) / allCurl.size());
-  std::printf("  ratio ours/curl (medians): %.2fx, goal %.1fx: %s\n", ratio, kGoal, ratio <= kGoal ? "met" : "missed");
+  bench::printTable("Transport, " + std::to_string(requests) + " keep-alive GETs a round (median per request over " +
+                        std::to_string(rounds) + " rounds)",
+                    {{"shared transport", ourMedian, "curl alone, one process, keep-alive", curlMedian, "us", kGoal}});
   return 0;
 }

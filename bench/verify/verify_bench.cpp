@@ -1,19 +1,26 @@
 // Verifying an installed client bundle against the plain digest of its
 // client: readTrustedClientBundle on a bundle with a 100 MB client, and the
-// sha256sum tool on the same file. The verification hashes the client once,
-// reads its ZIP directory once and checks two signatures, so it should cost
-// little more than the digest alone: the goal is at most 1.15 times.
+// digest tools on the same file: `openssl dgst -sha256` (the fastest SHA-256
+// a user has, the goal's reference) and `sha256sum` beside it. The
+// verification hashes the client once (large reads, one pass), reads its ZIP
+// directory once and checks two signatures, so it should cost little more
+// than the digest alone: the goal is at most 1.1 times openssl.
 //
-// Both run warm (the file in the page cache), five times each; the medians are
-// compared. Figures are reported, never asserted.
+// All run warm (the file in the page cache), alternating, five times each;
+// every verification starts with the digest memo emptied, so each one reads
+// the whole client as a launch does. The medians are compared. Figures are
+// reported, never asserted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "base/process.h"
+#include "bench/bench_table.h"
 #include "install/client_bundle.h"
+#include "install/file_digest_memo.h"
 #include "tests/support/release_signing.h"
 
 namespace {
@@ -23,18 +30,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kClientBytes = 100 * 1000 * 1000;
 constexpr int kRuns = 5;
-constexpr double kGoal = 1.15;
+constexpr double kGoal = 1.1;
 
-template <class Work>
-double medianMs(Work work) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[kRuns / 2];
+double timeMs(const std::function<void()>& work) {
+  auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -55,31 +61,44 @@ int main() {
 
   bool failed = false;
   auto verify = [&] {
+    talvo::install::clientDigestMemo().forget();
     talvo::Result<talvo::install::TrustedClientBundle> bundle = talvo::install::readTrustedClientBundle(dir, trust);
     if (!bundle) {
       std::fprintf(stderr, "verification failed: %s\n", bundle.message().c_str());
       failed = true;
     }
   };
-  auto digest = [&] {
-    talvo::Result<talvo::ProcessOutcome> run =
-        talvo::runProcess({{"sha256sum", client.string()}, std::nullopt, std::chrono::seconds(60)});
-    if (!run || run->exitStatus != 0) {
-      std::fprintf(stderr, "sha256sum failed\n");
-      failed = true;
-    }
+  auto tool = [&](std::vector<std::string> argv) {
+    return [&failed, &client, argv]() mutable {
+      argv.push_back(client.string());
+      talvo::Result<talvo::ProcessOutcome> run = talvo::runProcess({argv, std::nullopt, std::chrono::seconds(60)});
+      if (!run || run->exitStatus != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+        failed = true;
+      }
+    };
   };
-  verify();  // warm: the file in the page cache, both programs loaded
-  digest();
-  double verifyMs = medianMs(verify);
-  double digestMs = medianMs(digest);
+  std::function<void()> openssl = tool({"openssl", "dgst", "-sha256"});
+  std::function<void()> sha256sum = tool({"sha256sum"});
+
+  // Warm: the file in the page cache, every program loaded once.
+  verify();
+  openssl();
+  sha256sum();
+  std::vector<double> ours, viaOpenssl, viaSha256sum;
+  for (int run = 0; run < kRuns; ++run) {
+    ours.push_back(timeMs(verify));
+    viaOpenssl.push_back(timeMs(openssl));
+    viaSha256sum.push_back(timeMs(sha256sum));
+    std::printf("  run %d: readTrustedClientBundle %.1f ms | openssl dgst -sha256 %.1f ms | sha256sum %.1f ms\n",
+                run + 1, ours.back(), viaOpenssl.back(), viaSha256sum.back());
+  }
   fs::remove_all(dir);
   if (failed) return 1;
 
-  double ratio = verifyMs / digestMs;
-  std::printf("readTrustedClientBundle  %8.1f ms  (median of %d)\n", verifyMs, kRuns);
-  std::printf("sha256sum                %8.1f ms  (median of %d)\n", digestMs, kRuns);
-  std::printf("ratio                    %8.2fx  (goal: at most %.2fx) %s\n", ratio, kGoal,
-              ratio <= kGoal ? "met" : "NOT met");
+  const std::string what = "readTrustedClientBundle, 100 MB client";
+  talvo::bench::printTable("Verification (medians of " + std::to_string(kRuns) + ")",
+                           {{what, median(ours), "openssl dgst -sha256", median(viaOpenssl), "ms", kGoal},
+                            {what, median(ours), "sha256sum", median(viaSha256sum), "ms", 0}});
   return 0;
 }

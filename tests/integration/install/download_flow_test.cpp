@@ -2,10 +2,16 @@
 // progress, redirects, size and digest checks, and servers that misbehave.
 #include "install/download_flow.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 
+#include "base/unique_fd.h"
+#include "install/file_digest.h"
+#include "install/file_digest_memo.h"
 #include "install/flow_progress.h"
 #include "tests/integration/install/runtime_archive_facts.h"
 #include "tests/integration/service/emulator_control.h"
@@ -83,6 +89,41 @@ TEST_F(DownloadFlow, ProtectedDownloadPassesWithTheSignedSizeAndDigestInAnyCase)
   ASSERT_TRUE(done.ok()) << done.message();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().pct, 100);
+}
+
+// A protected download is hashed on its way to disk: the digest it checked
+// is the file's own, and it stays known for the checks that follow (so they
+// don't read the file again) only while the file is unchanged.
+TEST_F(DownloadFlow, ProtectedDownloadIsHashedOnItsWayToDisk) {
+  clientDigestMemo().forget();
+  Status done = downloadFlow(kArchiveUrl, dir / "c.zip", "Downloading protected client", archiveFacts().size,
+                             archiveFacts().sha256, 0, nullptr);
+  ASSERT_TRUE(done.ok()) << done.message();
+  EXPECT_EQ(fileSHA256(dir / "c.zip").value(), archiveFacts().sha256);
+  EXPECT_EQ(clientDigestMemo().known(dir / "c.zip"), archiveFacts().sha256);
+
+  // One byte changed afterwards, size and mtime as they were.
+  struct stat before {};
+  ASSERT_EQ(::stat((dir / "c.zip").c_str(), &before), 0);
+  {
+    UniqueFd fd(::open((dir / "c.zip").c_str(), O_RDWR | O_CLOEXEC));
+    char byte = 0;
+    ASSERT_EQ(::pread(fd.get(), &byte, 1, before.st_size / 2), 1);
+    byte = static_cast<char>(byte ^ 0x01);
+    ASSERT_EQ(::pwrite(fd.get(), &byte, 1, before.st_size / 2), 1);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd.get(), times), 0);
+  }
+  EXPECT_FALSE(clientDigestMemo().known(dir / "c.zip")) << "a change after the download must be read again";
+
+  // Only what passed its check is remembered; unprotected downloads never.
+  emulator.fault({{"path", kArchivePath}, {"tamper", true}});
+  ASSERT_FALSE(downloadFlow(kArchiveUrl, dir / "t.zip", "Downloading protected client", archiveFacts().size,
+                            archiveFacts().sha256, 0, nullptr)
+                   .ok());
+  EXPECT_FALSE(clientDigestMemo().known(dir / "t.zip"));
+  ASSERT_TRUE(downloadFlow(kArchiveUrl, dir / "u.zip", "Downloading Java runtime", 0, "", kLimit, nullptr).ok());
+  EXPECT_FALSE(clientDigestMemo().known(dir / "u.zip"));
 }
 
 TEST_F(DownloadFlow, ProtectedDownloadRefusesARedirectWithoutFollowingOrWriting) {
@@ -217,14 +258,23 @@ TEST_F(DownloadFlow, RedirectsAreFollowedOnlyToHttps) {
 TEST_F(DownloadFlow, CutOffTransferFailsWithoutAFinalEmissionAndKeepsThePartialFile) {
   for (Json fault :
        {Json{{"path", kArchivePath}, {"truncate", true}}, Json{{"path", kArchivePath}, {"drop", "mid-body"}}}) {
-    emulator.reset();
-    emulator.fault(fault);
-    seen.clear();
-    Status done = downloadFlow(kArchiveUrl, dir / "t.zip", "Downloading Java runtime", 0, "", kLimit, recorder());
-    ASSERT_FALSE(done.ok()) << fault.dump();
-    EXPECT_FALSE(done.message().starts_with("download: ")) << done.message() << " (the answer had begun)";
-    EXPECT_LT(static_cast<int64_t>(std::filesystem::file_size(dir / "t.zip")), archiveFacts().size);
-    for (const Emission& e : seen) EXPECT_LT(e.pct, 100) << fault.dump();
+    for (bool guarded : {false, true}) {
+      SCOPED_TRACE(guarded ? "protected" : "unprotected");
+      emulator.reset();
+      emulator.fault(fault);
+      seen.clear();
+      clientDigestMemo().forget();
+      // A short protected download fails before its digest is ever compared.
+      Status done =
+          guarded ? downloadFlow(kArchiveUrl, dir / "t.zip", "Downloading protected client", archiveFacts().size,
+                                 archiveFacts().sha256, 0, recorder())
+                  : downloadFlow(kArchiveUrl, dir / "t.zip", "Downloading Java runtime", 0, "", kLimit, recorder());
+      ASSERT_FALSE(done.ok()) << fault.dump();
+      EXPECT_FALSE(done.message().starts_with("download: ")) << done.message() << " (the answer had begun)";
+      EXPECT_LT(static_cast<int64_t>(std::filesystem::file_size(dir / "t.zip")), archiveFacts().size);
+      for (const Emission& e : seen) EXPECT_LT(e.pct, 100) << fault.dump();
+      EXPECT_FALSE(clientDigestMemo().known(dir / "t.zip"));
+    }
   }
 }
 

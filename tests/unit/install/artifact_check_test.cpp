@@ -6,6 +6,7 @@
 
 #include "base/random.h"
 #include "install/file_digest.h"
+#include "install/sha256_stream.h"
 #include "tests/unit/install/install_test_support.h"
 
 namespace talvo::install {
@@ -37,6 +38,25 @@ TEST(FileSHA256, StreamsFilesOfAnySizeToTheSameDigestAsOneShot) {
     EXPECT_EQ(*digest, oneShotSHA256(bytes)) << size;
     EXPECT_EQ(digest->size(), 64u);
   }
+}
+
+// However the bytes arrive (one piece, network-sized pieces, single bytes,
+// empty pieces between), the running digest is the file's digest.
+TEST(Sha256Stream, PiecesGiveTheDigestOfTheWhole) {
+  std::string bytes = randomBytes(200003).value_or("");
+  for (size_t piece : {bytes.size(), size_t{65536}, size_t{16383}, size_t{1}}) {
+    Sha256Stream stream;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      stream.update(std::string_view(bytes).substr(at, piece));
+      stream.update("");
+    }
+    Result<std::string> digest = stream.finish();
+    ASSERT_TRUE(digest.ok()) << digest.message();
+    EXPECT_EQ(*digest, oneShotSHA256(bytes)) << piece;
+  }
+  Sha256Stream empty;
+  EXPECT_EQ(empty.finish().value(), oneShotSHA256(""));
+  EXPECT_FALSE(empty.finish().ok()) << "a digest is finished once";
 }
 
 TEST(FileSHA256, MissingFileIsAnOpenError) {
@@ -96,6 +116,9 @@ TEST(VerifyDownloadedArtifact, SizeThenDigestLetterCaseIgnored) {
   for (const Case& c : cases) {
     Status verified = verifyDownloadedArtifact(dir / "a.jar", c.size, c.sha256);
     EXPECT_EQ(verified.ok() ? "" : verified.message(), c.error) << c.size << " " << c.sha256;
+    // The same check on a digest taken while the file was written.
+    Status streamed = checkArtifact(12, digest, c.size, c.sha256);
+    EXPECT_EQ(streamed.ok() ? "" : streamed.message(), c.error) << c.size << " " << c.sha256;
   }
   Status missing = verifyDownloadedArtifact(dir / "absent.jar", 12, digest);
   ASSERT_FALSE(missing.ok());

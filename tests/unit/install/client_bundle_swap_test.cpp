@@ -4,6 +4,7 @@
 #include "install/client_bundle_swap.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "install/client_swap_probe.h"
+#include "install/file_digest.h"
+#include "install/file_digest_memo.h"
 #include "tests/unit/install/client_test_support.h"
 
 namespace talvo::install {
@@ -48,7 +51,18 @@ class ClientBundleSwap : public testing::ClientInstallTest {
 TEST_F(ClientBundleSwap, InstallsIntoAnEmptyRoot) {
   fs::create_directories(root);
   fs::path staged = bundle(dir / "staged", "1.0.0.1");
+  struct stat before {};
+  ASSERT_EQ(::stat((staged / "Talvo.jar").c_str(), &before), 0);
+  clientDigestMemo().forget();
+  size_t reusesBefore = clientDigestMemo().reuses();
   ASSERT_TRUE(installTrustedClientBundle(staged, root, trust).ok());
+  // The install read the staged client once; its checks after the move
+  // reused that digest instead of reading the placed client again.
+  EXPECT_GT(clientDigestMemo().reuses(), reusesBefore);
+  EXPECT_EQ(clientDigestMemo().known(root / "Talvo.jar"), fileSHA256(root / "Talvo.jar").value());
+  struct stat after {};
+  ASSERT_EQ(::stat((root / "Talvo.jar").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the staged client itself was placed, not a copy of it";
   EXPECT_EQ(verifiedVersion(root), "1.0.0.1");
   EXPECT_TRUE(fs::is_empty(staged)) << "the staged files were moved, not copied";
   EXPECT_FALSE(fs::exists(rollback()));

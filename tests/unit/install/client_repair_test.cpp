@@ -2,19 +2,25 @@
 // payload, and launch's mandatory verification that uses both.
 #include "install/client_repair.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 
+#include "base/unique_fd.h"
 #include "install/client_install.h"
 #include "install/client_lock.h"
 #include "install/client_swap_probe.h"
+#include "install/file_digest_memo.h"
 #include "tests/unit/install/client_test_support.h"
 
 namespace talvo::install {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 using testing::writeFile;
 
 // Whether the client lock was held whenever the bundle changed.
@@ -133,6 +139,53 @@ TEST_F(ClientRepair, LaunchVerificationRepairsOrRefuses) {
     if (verified) {
       EXPECT_GT(stepsSeen, 0) << "repaired through an install";
     }
+  }
+}
+
+// The last look before the start reads nothing while the client is the
+// file the launch verification read, and catches any change since: a
+// flipped byte with its mtime put back, or another file put in its place.
+TEST_F(ClientRepair, ReconfirmationBeforeTheStartCatchesAnyChangeSinceTheVerification) {
+  const std::string refused =
+      "Talvo.jar failed mandatory release verification: protected client SHA-256 differs from signed metadata";
+  struct Case {
+    const char* name;
+    void (*change)(const fs::path& client);
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const fs::path&) {}, ""},
+      {"a byte flipped, mtime put back",
+       [](const fs::path& client) {
+         struct stat before {};
+         ASSERT_EQ(::stat(client.c_str(), &before), 0);
+         UniqueFd fd(::open(client.c_str(), O_RDWR | O_CLOEXEC));
+         char byte = 0;
+         ASSERT_EQ(::pread(fd.get(), &byte, 1, before.st_size / 2), 1);
+         byte = static_cast<char>(byte ^ 0x20);
+         ASSERT_EQ(::pwrite(fd.get(), &byte, 1, before.st_size / 2), 1);
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::futimens(fd.get(), times), 0);
+       },
+       refused},
+      {"replaced by a changed copy",
+       [](const fs::path& client) {
+         std::string bytes = readFile(client);
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+         writeFile(client.string() + ".new", bytes);
+         fs::rename(client.string() + ".new", client);
+       },
+       refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    bundle(root, "1.0.0.2");
+    clientDigestMemo().forget();
+    ASSERT_TRUE(verifyClientForLaunchFrom({"", trust}, root, root / "Talvo.jar").ok());
+    c.change(root / "Talvo.jar");
+    Status confirmed = reconfirmClientForLaunch(root, root / "Talvo.jar", trust);
+    EXPECT_EQ(confirmed ? "" : confirmed.message(), c.outcome);
   }
 }
 
