@@ -14,7 +14,8 @@ import {
 
 const STAFF = { email: 'staff@talvo.test', password: 'staff-demo-pass', name: 'Demo Staff' };
 
-const mapStatus = (driver) => driver.executeScript('return document.getElementById("mapStatus").textContent');
+// Null until the view's parts have loaded (on its first opening).
+const mapStatus = (driver) => driver.executeScript('return document.getElementById("mapStatus")?.textContent ?? null');
 
 describe('world map in the launcher window', () => {
   it('loads the web site\'s map in its frame and shows it ready', async (t) => {

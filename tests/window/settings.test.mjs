@@ -56,7 +56,7 @@ async function openLauncherSettings(t, home) {
   await signInThroughWindow(driver);
   await driver.findElement({ css: '.sidebar [data-view="settings"]' }).click();
   await waitFor(async () => (await driver.executeScript(
-    'return document.getElementById("settingsInstallId").textContent')) === 'Configured (kept private)', { what: 'the settings view' });
+    'return document.getElementById("settingsInstallId")?.textContent ?? null')) === 'Configured (kept private)', { what: 'the settings view' });
   return session;
 }
 

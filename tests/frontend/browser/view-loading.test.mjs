@@ -11,6 +11,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { applyScheme, settle } from '../support/appearance.mjs';
 import { seriousFindings } from '../support/axe.mjs';
 import {
   PLAYER, openDashboard, openLauncherPage, signInPage, startBrowser, stopBrowser, waitForReady,
@@ -83,6 +84,7 @@ describe('start-up loading', () => {
 describe('views loaded on first opening', () => {
   it('opens every view complete, styled and passing the audit, and loads it only once', async (t) => {
     const { page, errors } = await openDashboard(t, EVERYONE);
+    await applyScheme(page, 'dark');
     const findings = [];
     for (const view of VIEW_LIST) {
       await openView(page, view);
@@ -92,6 +94,7 @@ describe('views loaded on first opening', () => {
       // Its stylesheets are in and applied before it shows.
       const styles = await page.evaluate(() => [...document.styleSheets].map((sheet) => sheet.href && new URL(sheet.href).pathname.slice(1)));
       for (const file of viewParts(view).styles) assert.ok(styles.includes(file), `${view}: ${file} not applied`);
+      await settle(page);
       findings.push(...(await seriousFindings(page)).map((finding) => `${view}: ${finding}`));
     }
     assert.deepEqual(findings, []);

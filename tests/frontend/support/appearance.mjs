@@ -20,7 +20,14 @@ export function applyScheme(page, scheme) {
     root.style.setProperty('--gold', palette.gold);
     root.style.setProperty('--palette-on-accent', palette.onAccent);
     root.classList.add('appearance-reduced-motion');
-    // Done when the (shortened) colour transitions have run.
+  }, [scheme, SCHEMES[scheme]]).then(() => settle(page));
+}
+
+// Resolves once no animation or transition runs (the shortened colour
+// transitions of a scheme change, a view's entrance), so what a test
+// measures is what stays on screen.
+export function settle(page) {
+  return page.evaluate(() => {
     const frame = () => new Promise((resolve) => window.requestAnimationFrame(resolve));
     return (async () => {
       await frame();
@@ -29,5 +36,5 @@ export function applyScheme(page, scheme) {
         await frame();
       }
     })();
-  }, [scheme, SCHEMES[scheme]]);
+  });
 }
