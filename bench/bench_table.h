@@ -3,11 +3,19 @@
 // Markdown so it can be pasted into bench/README.md as it is.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace talvo::bench {
+
+// The middle value (the mean of the middle two for an even count).
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 struct TableRow {
   std::string what;       // the launcher's side, e.g. "readTrustedClientBundle, 100 MB"

@@ -34,6 +34,8 @@
 
 namespace {
 
+using talvo::bench::median;
+
 using namespace talvo;
 using Clock = std::chrono::steady_clock;
 
@@ -61,12 +63,6 @@ long peakRssKiB() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 int fail(const std::string& message) {

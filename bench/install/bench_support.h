@@ -14,6 +14,7 @@
 
 #include "base/process.h"
 #include "base/result.h"
+#include "bench/bench_table.h"
 #include "build_settings.h"
 
 namespace talvo::bench {
@@ -22,12 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 inline double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-inline double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // A new, empty directory's "Talvo"; removeRoot removes the directory again.

@@ -33,6 +33,8 @@
 
 #include "base/json.h"
 #include "base/process.h"
+#include "bench/bench_table.h"
+#include "bench/emulator_control.h"
 #include "build_settings.h"
 #include "desktop/asset_proxy.h"
 #include "frontend/frontend_files.h"
@@ -44,6 +46,8 @@
 #include "shell/page_worker.h"
 
 namespace {
+
+using talvo::bench::median;
 
 using namespace talvo;
 using Clock = std::chrono::steady_clock;
@@ -79,34 +83,6 @@ class QueueThread : public shell::MainThread {
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
 };
-
-class Control {
- public:
-  explicit Control(std::string base)
-      : transport_(service::TransportLimits{}, std::make_unique<service::DevelopmentRouting>("", build::kDevCaFile)),
-        base_(std::move(base)) {}
-
-  Result<Json> call(const std::string& method, const std::string& path) {
-    service::HttpRequest request;
-    request.method = method;
-    request.url = base_ + path;
-    request.timeout = std::chrono::seconds(5);
-    Result<service::HttpResponse> response = transport_.send(request);
-    if (!response) return response.error().wrap("emulator " + path);
-    if (response->status != 200) return Error("emulator " + path + ": status " + std::to_string(response->status));
-    return Json::parse(response->body, nullptr, false);
-  }
-
- private:
-  service::Transport transport_;
-  std::string base_;
-};
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 std::string hostOf(std::string_view origin) { return std::string(origin.substr(std::string_view("https://").size())); }
 
@@ -219,7 +195,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!build::kDevelopmentBuild) return fail("needs a development build (the emulator's routing)");
-  Control control(controlBase());
+  bench::EmulatorControl control(controlBase());
 
   std::printf("asset proxy benchmark: %d rounds of %d item icons asked at once\n", rounds, icons);
   // Rounds alternate between the three, so a change in the machine's load

@@ -29,6 +29,7 @@
 #include "base/json.h"
 #include "base/process.h"
 #include "bench/bench_table.h"
+#include "bench/emulator_control.h"
 #include "build_settings.h"
 #include "service/dev_routing.h"
 #include "service/launcher_fetch.h"
@@ -37,40 +38,12 @@
 
 namespace {
 
+using talvo::bench::median;
+
 using namespace talvo;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kGoal = 1.2;
-
-// The emulator's control endpoint, over a transport of its own so that its
-// connections never mix with the measured ones.
-class Control {
- public:
-  explicit Control(std::string base)
-      : transport_(service::TransportLimits{}, std::make_unique<service::DevelopmentRouting>("", build::kDevCaFile)),
-        base_(std::move(base)) {}
-
-  Result<Json> call(const std::string& method, const std::string& path) {
-    service::HttpRequest request;
-    request.method = method;
-    request.url = base_ + path;
-    request.timeout = std::chrono::seconds(5);
-    Result<service::HttpResponse> response = transport_.send(request);
-    if (!response) return response.error().wrap("emulator " + path);
-    if (response->status != 200) return Error("emulator " + path + ": status " + std::to_string(response->status));
-    return Json::parse(response->body, nullptr, false);
-  }
-
- private:
-  service::Transport transport_;
-  std::string base_;
-};
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The connect-to entry for the API origin's host, e.g.
 // "api.talvo.test:443:127.0.0.1:8443".
@@ -182,7 +155,7 @@ int main(int argc, char** argv) {
   }
   if (!build::kDevelopmentBuild) return fail("needs a development build (the emulator's routing)");
   const std::string url = service::launcherAPIBase();
-  Control control(controlBase());
+  bench::EmulatorControl control(controlBase());
 
   std::printf("transport keep-alive benchmark: %d rounds of %d sequential GETs of %s\n", rounds, requests, url.c_str());
   // Rounds alternate between the two, so a change in the machine's load
