@@ -118,6 +118,16 @@ export async function startWebDriverSession(home, { binary = launcherBinary, env
   return { driver, stop, driverOutput: () => driverOutput };
 }
 
+// A WebDriver session on a new launcher window, ended with the test, once
+// the page has finished its start.
+export async function openLauncherWindow(t, home, options) {
+  const session = await startWebDriverSession(home, options);
+  t.after(session.stop);
+  await waitFor(async () => (await session.driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
+    { timeoutMs: 30000, what: 'the page to finish its start' });
+  return session;
+}
+
 export const DEMO_PLAYER = { email: 'player@talvo.test', password: 'player-demo-pass', name: 'Demo Player' };
 
 export const pane = (driver) => driver.executeScript('return document.body.dataset.pane');

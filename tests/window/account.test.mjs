@@ -19,7 +19,7 @@ import { emulatorControl } from '../support/emulator.mjs';
 import { buildDir, makeHome } from '../support/launcher-tools.mjs';
 import { startNotifyMonitor, startPrivateBus } from '../support/session-bus.mjs';
 import {
-  DEMO_PLAYER as PLAYER, pane, screenshotDisplay, signInThroughWindow, startWebDriverSession, waitFor,
+  DEMO_PLAYER as PLAYER, pane, screenshotDisplay, signInThroughWindow, openLauncherWindow, waitFor,
 } from '../support/window.mjs';
 
 const run = promisify(execFile);
@@ -81,11 +81,7 @@ describe('the account in the launcher window', () => {
     const answers = path.join(home, 'dialog-answers');
     await writeFile(answers, '');
 
-    const session = await startWebDriverSession(home, { env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
-    t.after(session.stop);
-    const { driver } = session;
-    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
-      { timeoutMs: 30000, what: 'the page to finish its start' });
+    const { driver } = await openLauncherWindow(t, home, { env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     assert.equal(await pane(driver), 'login');
     await signInThroughWindow(driver);
 

@@ -11,7 +11,7 @@ import { promisify } from 'node:util';
 import { emulatorControl } from '../support/emulator.mjs';
 import { launcherBinary, makeHome } from '../support/launcher-tools.mjs';
 import {
-  readLog, screenshotDisplay, startLauncher, startWebDriverSession, waitFor,
+  readLog, screenshotDisplay, startLauncher, openLauncherWindow, startWebDriverSession, waitFor,
 } from '../support/window.mjs';
 
 const xdotool = async (...args) => (await promisify(execFile)('xdotool', args.map(String))).stdout;
@@ -229,11 +229,7 @@ describe('launcher window', () => {
       '',
     ].join('\n'), { mode: 0o755 });
 
-    const session = await startWebDriverSession(home, { binary: wrapper });
-    t.after(session.stop);
-    const { driver } = session;
-    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
-      { timeoutMs: 30000, what: 'the page to finish its start' });
+    const { driver } = await openLauncherWindow(t, home, { binary: wrapper });
 
     // Without the launcher document the client row is "offline" at once, so
     // the flow below ends before the test does and leaves nothing running.

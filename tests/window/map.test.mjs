@@ -9,7 +9,7 @@ import { describe, it } from 'node:test';
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
 import {
-  pane, screenshotDisplay, signInThroughWindow, startWebDriverSession, waitFor,
+  pane, screenshotDisplay, signInThroughWindow, openLauncherWindow, waitFor,
 } from '../support/window.mjs';
 
 const STAFF = { email: 'staff@talvo.test', password: 'staff-demo-pass', name: 'Demo Staff' };
@@ -22,12 +22,7 @@ describe('world map in the launcher window', () => {
     const home = await makeHome(t);
     await emulatorControl('POST', 'reset');
     await emulatorControl('DELETE', 'requests');
-    const session = await startWebDriverSession(home);
-    t.after(session.stop);
-    const { driver } = session;
-
-    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
-      { timeoutMs: 30000, what: 'the page to finish its start' });
+    const { driver } = await openLauncherWindow(t, home);
     assert.equal(await pane(driver), 'login');
     await signInThroughWindow(driver, STAFF);
 

@@ -8,7 +8,7 @@ import { describe, it } from 'node:test';
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
 import {
-  screenshotDisplay, signInThroughWindow, startWebDriverSession, waitFor,
+  screenshotDisplay, signInThroughWindow, openLauncherWindow, waitFor,
 } from '../support/window.mjs';
 
 // Each card's id and what shows as its cover: the image's path and width
@@ -26,11 +26,7 @@ describe('news in the launcher window', () => {
   it('loads covers through the proxy and shows the placeholder for refused ones', async (t) => {
     const home = await makeHome(t);
     await emulatorControl('POST', 'reset');
-    const session = await startWebDriverSession(home);
-    t.after(session.stop);
-    const { driver } = session;
-    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
-      { timeoutMs: 30000, what: 'the page to finish its start' });
+    const { driver } = await openLauncherWindow(t, home);
     await signInThroughWindow(driver);
     await emulatorControl('DELETE', 'requests');
 

@@ -11,7 +11,7 @@ import { describe, it } from 'node:test';
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
 import {
-  readLog, screenshotDisplay, signInThroughWindow, startWebDriverSession, waitFor,
+  readLog, screenshotDisplay, signInThroughWindow, openLauncherWindow, waitFor,
 } from '../support/window.mjs';
 
 const RECORDS = 12;
@@ -33,11 +33,7 @@ describe('playing in the launcher window', () => {
     await mkdir(root, { recursive: true });
     await writeFile(path.join(root, 'talvo-standin.txt'), `mode=clean\nrecords=${RECORDS}\nrunMillis=3000\n`);
 
-    const session = await startWebDriverSession(home);
-    t.after(session.stop);
-    const { driver } = session;
-    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
-      { timeoutMs: 30000, what: 'the page to finish its start' });
+    const { driver } = await openLauncherWindow(t, home);
     await signInThroughWindow(driver);
 
     // A fresh home: the runtime and the signed client are installed from the emulator.

@@ -12,7 +12,7 @@ import { describe, it } from 'node:test';
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
 import {
-  screenshotDisplay, signInThroughWindow, startWebDriverSession, waitFor,
+  screenshotDisplay, signInThroughWindow, openLauncherWindow, waitFor,
 } from '../support/window.mjs';
 
 const answer = (lines) => `${lines.map((line) => JSON.stringify(line)).join('\n')}\n`;
@@ -48,11 +48,8 @@ const controlValues = (driver) => driver.executeScript(`return {
 }`);
 
 async function openLauncherSettings(t, home) {
-  const session = await startWebDriverSession(home);
-  t.after(session.stop);
+  const session = await openLauncherWindow(t, home);
   const { driver } = session;
-  await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
-    { timeoutMs: 30000, what: 'the page to finish its start' });
   await signInThroughWindow(driver);
   await driver.findElement({ css: '.sidebar [data-view="settings"]' }).click();
   await waitFor(async () => (await driver.executeScript(

@@ -9,7 +9,7 @@ import { describe, it } from 'node:test';
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
 import {
-  DEMO_PLAYER as PLAYER, pane, screenshotDisplay, signInThroughWindow, startWebDriverSession, waitFor,
+  DEMO_PLAYER as PLAYER, pane, screenshotDisplay, signInThroughWindow, openLauncherWindow, waitFor,
 } from '../support/window.mjs';
 
 describe('sign-in in the launcher window', () => {
@@ -17,12 +17,7 @@ describe('sign-in in the launcher window', () => {
     const home = await makeHome(t);
     await emulatorControl('POST', 'reset');
     await emulatorControl('DELETE', 'requests');
-    const session = await startWebDriverSession(home);
-    t.after(session.stop);
-    const { driver } = session;
-
-    await waitFor(async () => (await driver.executeScript('return document.body && document.body.dataset.ready')) === 'true',
-      { timeoutMs: 30000, what: 'the page to finish its start' });
+    const { driver } = await openLauncherWindow(t, home);
     // Until the native side binds Login there is nothing to sign in with; the
     // test starts running by itself once it does.
     if (!(await driver.executeScript('return typeof window.talvo.App.Login === "function"'))) {
