@@ -20,6 +20,7 @@ import { refreshNewsBadge, wireSidebar } from './sidebar.js';
 import { fillRememberedSignIn, wireSignIn } from './sign-in.js';
 import { refreshLauncherStatus, showVersionLabels, startStatusTimers } from './status.js';
 import { enableUpdateButton } from './titlebar.js';
+import { DASHBOARD_VERSIONS } from './version-labels.js';
 import { BUILT_AT_START, VIEW_LIST } from './views.js';
 
 const webHost = new URL(webOrigin).host;
@@ -84,7 +85,9 @@ async function signInWithoutForm() {
 export async function startDashboard() {
   await loadSlotGroup(SECOND_GROUP);
   await loadDashboardViews(VIEW_LIST, BUILT_AT_START);
-  showVersionLabels(`v${shell.backend.version}`);
+  // Only the labels that just arrived: the title bar's may already show the
+  // update the check found ("v3.10 → v3.11").
+  showVersionLabels(`v${shell.backend.version}`, DASHBOARD_VERSIONS);
   await startAppearance();
   startHome(shell.backend).catch(logFailure('home view'));
   wireDashboard();

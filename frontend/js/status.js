@@ -6,7 +6,7 @@ import { dom, logFailure, setText, shell } from './shell-state.js';
 import { launcherStatusEffects } from './status-rules.js';
 import { pollForUpdate } from './titlebar.js';
 import { showMaintenance } from './updating-pane.js';
-import { showVersionLabels } from './version-labels.js';
+import { DASHBOARD_VERSIONS, TITLEBAR_VERSION, showVersionLabels } from './version-labels.js';
 
 export { showVersionLabels };
 
@@ -22,7 +22,12 @@ export function applyLauncherStatus(status) {
   const effects = launcherStatusEffects(status, shell);
   shell.lastMotd = effects.lastMotd;
   shell.maintenanceSeen = effects.maintenanceSeen;
-  if (effects.versionLabel) showVersionLabels(effects.versionLabel);
+  if (effects.versionLabel) {
+    showVersionLabels(effects.versionLabel, DASHBOARD_VERSIONS);
+    // A known update stays in the title bar until a check says otherwise.
+    const update = shell.update?.available ? ` → v${shell.update.server}` : '';
+    showVersionLabels(`${effects.versionLabel}${update}`, [TITLEBAR_VERSION]);
+  }
   for (const toast of effects.toasts) {
     shell.backend.call('ShowToast', toast.title, toast.text).catch(logFailure('ShowToast'));
   }

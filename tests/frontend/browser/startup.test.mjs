@@ -81,15 +81,25 @@ describe('page start', () => {
 
   it('tries a needed update, and goes on to sign-in when it fails', async (t) => {
     const { page, callsTo } = await openLauncherPage(t, {
-      setup: () => window.talvoFake.answer('CheckForUpdate', {
-        current_version: '3.10', server_version: '3.11', needs_update: true, maintenance: false,
-      }),
+      setup: () => {
+        // Only the start-up check answers: the title bar must keep what it
+        // found without the later status refresh putting it back.
+        let checks = 0;
+        window.talvoFake.answer('CheckForUpdate', () => {
+          checks += 1;
+          return checks === 1
+            ? { current_version: '3.10', server_version: '3.11', needs_update: true, maintenance: false }
+            : new Promise(() => {});
+        });
+      },
     });
     await page.waitForFunction(() => document.getElementById('updatingTitle')?.textContent === 'Update failed');
     assert.equal(await text(page, '#updatingDetail'), 'Continuing with current version…');
     assert.equal(await pane(page), 'updating');
     await waitForPane(page, 'login');
     assert.equal((await callsTo('PerformSelfUpdate')).length, 1);
+    await page.waitForFunction(() => (window.talvoFake.callsTo('CheckForUpdate').length === 2));
+    assert.equal(await text(page, '#loginVersion'), 'v3.10');
     assert.equal(await text(page, '#titlebarVersion'), 'v3.10 → v3.11');
     assert.equal(await text(page, '#titlebarUpdate'), 'Update now');
   });
