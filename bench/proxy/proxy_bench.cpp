@@ -34,6 +34,7 @@
 #include "base/json.h"
 #include "base/process.h"
 #include "bench/bench_table.h"
+#include "bench/curl_list.h"
 #include "bench/emulator_control.h"
 #include "build_settings.h"
 #include "desktop/asset_proxy.h"
@@ -136,38 +137,17 @@ Result<double> runOurs(int icons) {
 
 // curl's run: the same files straight from the web origin, in one process.
 Result<double> runCurl(const std::string& curl, int icons, int parallelMax) {
-  std::filesystem::path config =
-      std::filesystem::temp_directory_path() / ("talvo-bench-proxy-" + std::to_string(::getpid()) + ".curlrc");
-  {
-    std::ofstream out(config);
-    for (int id = kFirstIcon; id < kFirstIcon + icons; ++id) {
-      out << "url = \"" << build::kWebOrigin << "/assets/icons/items-cache/" << id
-          << ".png\"\noutput = \"/dev/null\"\n";
-    }
+  std::vector<std::string> urls;
+  for (int id = kFirstIcon; id < kFirstIcon + icons; ++id) {
+    urls.push_back(std::string(build::kWebOrigin) + "/assets/icons/items-cache/" + std::to_string(id) + ".png");
   }
-  ProcessRequest run;
-  run.argv = {curl,
-              "--silent",
-              "--show-error",
-              "--fail",
-              "--parallel",
-              "--parallel-max",
-              std::to_string(parallelMax),
-              "--connect-to",
-              connectTo(hostOf(build::kWebOrigin)),
-              "--cacert",
-              build::kDevCaFile,
-              "--config",
-              config.string()};
-  run.deadline = std::chrono::seconds(120);
   auto start = Clock::now();
-  Result<ProcessOutcome> outcome = runProcess(run);
+  Result<std::string> ran =
+      bench::runCurlList(curl, urls,
+                         {"--parallel", "--parallel-max", std::to_string(parallelMax), "--connect-to",
+                          connectTo(hostOf(build::kWebOrigin)), "--cacert", build::kDevCaFile});
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  std::filesystem::remove(config);
-  if (!outcome) return outcome.error();
-  if (outcome->timedOut || outcome->exitStatus != 0) {
-    return Error("curl failed (exit " + std::to_string(outcome->exitStatus) + "): " + outcome->stderrBytes);
-  }
+  if (!ran) return ran.error();
   return ms;
 }
 

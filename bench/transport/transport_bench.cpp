@@ -29,6 +29,7 @@
 #include "base/json.h"
 #include "base/process.h"
 #include "bench/bench_table.h"
+#include "bench/curl_list.h"
 #include "bench/emulator_control.h"
 #include "build_settings.h"
 #include "service/dev_routing.h"
@@ -95,39 +96,13 @@ Result<std::vector<double>> runOurs(const std::string& url, int requests) {
 // one process, so it keeps its connection alive the same way. Returns each
 // transfer's time_total, in microseconds.
 Result<std::vector<double>> runCurl(const std::string& curl, const std::string& url, int requests) {
-  std::filesystem::path config =
-      std::filesystem::temp_directory_path() / ("talvo-bench-transport-" + std::to_string(::getpid()) + ".curlrc");
-  {
-    std::ofstream out(config);
-    for (int i = 0; i < requests; ++i) out << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
-  }
-  ProcessRequest run;
-  run.argv = {curl,
-              "--silent",
-              "--show-error",
-              "--fail",
-              "--parallel",
-              "--parallel-max",
-              "1",
-              "--connect-to",
-              apiConnectTo(),
-              "--cacert",
-              build::kDevCaFile,
-              "--header",
-              "Accept: application/json",
-              "--write-out",
-              "%{time_total}\\n",
-              "--config",
-              config.string()};
-  run.deadline = std::chrono::seconds(120);
-  Result<ProcessOutcome> outcome = runProcess(run);
-  std::filesystem::remove(config);
-  if (!outcome) return outcome.error();
-  if (outcome->timedOut || outcome->exitStatus != 0) {
-    return Error("curl failed (exit " + std::to_string(outcome->exitStatus) + "): " + outcome->stderrBytes);
-  }
+  Result<std::string> ran = bench::runCurlList(
+      curl, std::vector<std::string>(static_cast<size_t>(requests), url),
+      {"--parallel", "--parallel-max", "1", "--connect-to", apiConnectTo(), "--cacert", build::kDevCaFile, "--header",
+       "Accept: application/json", "--write-out", "%{time_total}\\n"});
+  if (!ran) return ran.error();
   std::vector<double> times;
-  std::istringstream lines(outcome->stdoutBytes);
+  std::istringstream lines(*ran);
   for (double seconds; lines >> seconds;) times.push_back(seconds * 1e6);
   if (static_cast<int>(times.size()) != requests) {
     return Error("curl reported " + std::to_string(times.size()) + " transfers, expected " + std::to_string(requests));
