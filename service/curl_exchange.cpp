@@ -39,6 +39,7 @@ CurlExchange::CurlExchange(const HttpRequest& request, const Headers& headers, c
 
 CurlExchange::~CurlExchange() {
   if (easy_ != nullptr) curl_easy_cleanup(easy_);
+  curl_mime_free(mime_);
   curl_slist_free_all(headerList_);
 }
 
@@ -77,7 +78,13 @@ void CurlExchange::configure(const Headers& headers, const ExchangeSettings& set
 
   const std::string& method = request_.method;
   bool hasBody = request_.body.has_value() || expectsBody(method);
-  if (method == "HEAD") {
+  if (!request_.form.empty()) {
+    if (Status set = setForm(); !set) {
+      setupError_ = set.error();
+      return;
+    }
+    if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "HEAD") {
     curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
   } else if (hasBody) {
     // The body goes through the read callback rather than CURLOPT_POSTFIELDS
@@ -107,7 +114,9 @@ Status CurlExchange::setHeaders(const Headers& headers) {
   }
   // Headers libcurl would add by itself are left out unless the caller set
   // them: the request goes out as it was built.
+  // A form's Content-Type carries libcurl's boundary, so that one stays.
   for (const char* name : {"Accept", "Expect", "Content-Type"}) {
+    if (!request_.form.empty() && std::string_view(name) == "Content-Type") continue;
     if (!headers.get(name)) headerList_ = curl_slist_append(headerList_, (std::string(name) + ":").c_str());
   }
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
@@ -175,20 +184,67 @@ size_t CurlExchange::onRead(char* buffer, size_t size, size_t count, void* self)
   return length;
 }
 
+// libcurl rewinds to follow a redirect (an answer began since the body went
+// out), and also to send the whole request again on a fresh connection when a
+// kept-alive one closed without answering. The second would run a request
+// twice that the service may already have acted on, so it is refused.
+int CurlExchange::mayRewind() {
+  if (!sentSinceAnswer_) return CURL_SEEKFUNC_OK;
+  refusedResend_ = true;
+  return CURL_SEEKFUNC_FAIL;
+}
+
 int CurlExchange::onSeek(void* self, curl_off_t offset, int origin) {
   auto& exchange = *static_cast<CurlExchange*>(self);
   size_t size = exchange.request_.body ? exchange.request_.body->size() : 0;
   if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > size) return CURL_SEEKFUNC_CANTSEEK;
-  // libcurl rewinds to follow a redirect (an answer began since the body went
-  // out), and also to send the whole request again on a fresh connection when
-  // a kept-alive one closed without answering. The second would run a request
-  // twice that the service may already have acted on, so it is refused.
-  if (exchange.sentSinceAnswer_) {
-    exchange.refusedResend_ = true;
-    return CURL_SEEKFUNC_FAIL;
+  int verdict = exchange.mayRewind();
+  if (verdict == CURL_SEEKFUNC_OK) exchange.readOffset_ = static_cast<size_t>(offset);
+  return verdict;
+}
+
+Status CurlExchange::setForm() {
+  if (request_.body) return Error("a request has either a body or a form");
+  mime_ = curl_mime_init(easy_);
+  if (mime_ == nullptr) return Error("out of memory");
+  partReaders_.reserve(request_.form.size());
+  for (const FormPart& field : request_.form) {
+    PartReader& reader = partReaders_.emplace_back(PartReader{this, &field});
+    curl_mimepart* part = curl_mime_addpart(mime_);
+    if (part == nullptr || curl_mime_name(part, field.name.c_str()) != CURLE_OK) return Error("out of memory");
+    if (!field.fileName.empty() && curl_mime_filename(part, field.fileName.c_str()) != CURLE_OK) {
+      return Error("out of memory");
+    }
+    if (!field.contentType.empty() && curl_mime_type(part, field.contentType.c_str()) != CURLE_OK) {
+      return Error("invalid form part type \"" + field.contentType + "\"");
+    }
+    if (curl_mime_data_cb(part, static_cast<curl_off_t>(field.data.size()), &CurlExchange::onPartRead,
+                          &CurlExchange::onPartSeek, nullptr, &reader) != CURLE_OK) {
+      return Error("out of memory");
+    }
   }
-  exchange.readOffset_ = static_cast<size_t>(offset);
-  return CURL_SEEKFUNC_OK;
+  curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime_);
+  return okStatus();
+}
+
+size_t CurlExchange::onPartRead(char* buffer, size_t size, size_t count, void* reader) {
+  auto& state = *static_cast<PartReader*>(reader);
+  const std::string& data = state.part->data;
+  size_t length = std::min(size * count, data.size() - state.offset);
+  std::memcpy(buffer, data.data() + state.offset, length);
+  state.offset += length;
+  if (length > 0) state.exchange->sentSinceAnswer_ = true;
+  return length;
+}
+
+int CurlExchange::onPartSeek(void* reader, curl_off_t offset, int origin) {
+  auto& state = *static_cast<PartReader*>(reader);
+  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > state.part->data.size()) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  int verdict = state.exchange->mayRewind();
+  if (verdict == CURL_SEEKFUNC_OK) state.offset = static_cast<size_t>(offset);
+  return verdict;
 }
 
 bool CurlExchange::finalHeadersArrived() const { return headersComplete_ && head_.isFinal(request_.followRedirects); }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "service/bounded_body.h"
@@ -58,10 +59,24 @@ class CurlExchange {
   static size_t onBody(char* data, size_t size, size_t count, void* self);
   static size_t onRead(char* buffer, size_t size, size_t count, void* self);
   static int onSeek(void* self, curl_off_t offset, int origin);
+  static size_t onPartRead(char* buffer, size_t size, size_t count, void* reader);
+  static int onPartSeek(void* reader, curl_off_t offset, int origin);
+
+  // Reads one form part's bytes for libcurl's multipart encoder.
+  struct PartReader {
+    CurlExchange* exchange;
+    const FormPart* part;
+    size_t offset = 0;
+  };
+
+  Status setForm();
+  int mayRewind();
 
   const HttpRequest& request_;
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
+  curl_mime* mime_ = nullptr;
+  std::vector<PartReader> partReaders_;          // sized once: libcurl holds pointers into it
   std::shared_ptr<const std::string> caBundle_;  // the blob libcurl reads, kept while the handle lives
   std::optional<Error> setupError_;
   char errorText_[CURL_ERROR_SIZE] = {};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "shell/http.h"
@@ -17,12 +18,24 @@ namespace talvo::service {
 // Header names keep their case; lookups ignore it.
 using Headers = shell::Headers;
 
+// One field of a multipart/form-data body.
+struct FormPart {
+  std::string name;
+  std::string fileName;     // set: a file field with this file name
+  std::string contentType;  // set: the part's own Content-Type
+  std::string data;
+};
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;  // absolute http or https URL
   Headers headers;
   // Sent with a Content-Length when present, even when empty.
   std::optional<std::string> body;
+  // Non-empty: the body is this multipart/form-data form instead; libcurl
+  // builds it (with a random boundary) and sets the request's Content-Type.
+  // Its bytes are read straight from here, never copied. `body` must be unset.
+  std::vector<FormPart> form;
   // The whole exchange: waiting for a connection, connecting, sending and
   // reading the complete answer. Zero means no time-out of its own.
   std::chrono::milliseconds timeout{0};

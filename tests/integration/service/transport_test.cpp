@@ -4,11 +4,13 @@
 #include "service/transport.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "build_settings.h"
 #include "service/launcher_fetch.h"
 #include "service/request_operations.h"
 #include "service/talvo_transport.h"
@@ -181,6 +183,78 @@ TEST_F(SharedTransport, RequestWithABodyIsNeverSentTwice) {
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.message(), "Empty reply from server");
   EXPECT_EQ(emulator.stats()["requests"], 2);
+}
+
+std::string allByteValues(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+  return bytes;
+}
+
+std::string sha256Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i)
+    hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
+  return hex;
+}
+
+HttpRequest formRequest(std::vector<FormPart> form) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = std::string(build::kApiOrigin) + "/__emulator/echo-form";
+  request.timeout = std::chrono::seconds(10);
+  request.form = std::move(form);
+  return request;
+}
+
+TEST_F(SharedTransport, FormFieldsArriveAsSentWhateverTheirBytes) {
+  // Bytes that contain what a boundary line looks like, CR LF and NUL.
+  std::string binary = allByteValues(3 * 1024 * 1024 + 17);
+  binary.insert(1000, "\r\n--boundary\r\nContent-Disposition: form-data\r\n\r\n");
+  HttpRequest request = formRequest({
+      {"request_id", "", "", "6f1c2a4e-0000-4000-8000-000000000001"},
+      {"chunk", "chunk_0", "application/octet-stream", binary},
+      {"note", "", "", ""},
+  });
+  Result<HttpResponse> answer = talvoTransport().RoundTrip(request);
+  ASSERT_TRUE(answer.ok()) << answer.message();
+  ASSERT_EQ(answer->status, 200) << answer->body;
+  Json fields = Json::parse(answer->body);
+  ASSERT_EQ(fields.size(), 3u) << answer->body;
+  EXPECT_EQ(fields[0]["name"], "request_id");
+  EXPECT_TRUE(fields[0]["fileName"].is_null());
+  EXPECT_EQ(fields[0]["size"], 36);
+  EXPECT_EQ(fields[1]["name"], "chunk");
+  EXPECT_EQ(fields[1]["fileName"], "chunk_0");
+  EXPECT_EQ(fields[1]["type"], "application/octet-stream");
+  EXPECT_EQ(fields[1]["size"], binary.size());
+  EXPECT_EQ(fields[1]["sha256"], sha256Hex(binary));
+  EXPECT_EQ(fields[2]["size"], 0);
+}
+
+TEST_F(SharedTransport, FormIsNeverSentTwice) {
+  const std::string path = "/api/launcher/report";
+  emulator.fault(Json::array({{{"method", "POST"}, {"path", path}, {"status", 200}, {"body", Json::object()}},
+                              {{"method", "POST"}, {"path", path}, {"drop", "before-headers"}}}));
+  HttpRequest request = formRequest({{"screenshots[]", "screenshot.png", "", allByteValues(64 * 1024)}});
+  request.url = std::string(build::kApiOrigin) + path;
+  ASSERT_TRUE(talvoTransport().RoundTrip(request).ok());
+  Result<HttpResponse> second = talvoTransport().RoundTrip(request);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.message(), "Empty reply from server");
+  EXPECT_EQ(emulator.stats()["requests"], 2);
+}
+
+TEST_F(SharedTransport, RequestWithBodyAndFormIsRefusedBeforeSending) {
+  HttpRequest request = formRequest({{"a", "", "", "b"}});
+  request.body = "{}";
+  Result<HttpResponse> answer = talvoTransport().RoundTrip(request);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.message(), "a request has either a body or a form");
+  EXPECT_EQ(emulator.stats()["requests"], 0);
 }
 
 TEST_F(SharedTransport, RedirectsAreFollowedUpToTen) {

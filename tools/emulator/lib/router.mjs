@@ -40,6 +40,7 @@ export class Router {
   post(pattern, handler) { return this.add('POST', pattern, handler); }
   put(pattern, handler) { return this.add('PUT', pattern, handler); }
   delete(pattern, handler) { return this.add('DELETE', pattern, handler); }
+  patch(pattern, handler) { return this.add('PATCH', pattern, handler); }
 
   // Returns { handler, params } or { answer } with the 404 or 405 to send.
   // HEAD is served by the GET route; the HTTP layer leaves the body out.

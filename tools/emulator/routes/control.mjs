@@ -4,6 +4,7 @@
 
 import { HttpError, jsonAnswer } from '../lib/answer.mjs';
 import { parseFault } from '../lib/faults.mjs';
+import { describeFields, readForm } from '../lib/multipart.mjs';
 
 export const CONTROL_PREFIX = '/__emulator/';
 
@@ -28,6 +29,10 @@ export function registerControlRoutes(router, state) {
   });
 
   router.get('/__emulator/stats', () => jsonAnswer(200, state.traffic.stats()));
+
+  // Answers with what a multipart form held, field by field (sizes and digests):
+  // how the transport's form encoding is checked against an independent parser.
+  router.post('/__emulator/echo-form', async (ctx) => jsonAnswer(200, describeFields(await readForm(ctx))));
 
   router.get('/__emulator/requests', () => jsonAnswer(200, state.traffic.recorded()));
   router.delete('/__emulator/requests', () => {
