@@ -68,5 +68,62 @@ TEST(IpcMsg, OmitsEmptyKeysAndRefusesWrongTypes) {
   EXPECT_EQ(decoded->Msg, "m");
 }
 
+// The decoder reads the parser's events directly; it must agree with reading
+// the same keys off a parsed document, line for line.
+std::optional<ipcMsg> decodeThroughDocument(std::string_view line) {
+  Json json = Json::parse(line, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  ipcMsg message;
+  std::pair<const char*, std::string*> fields[] = {
+      {"type", &message.Type},     {"token", &message.Token}, {"session_uuid", &message.SessionUUID},
+      {"reason", &message.Reason}, {"level", &message.Level}, {"logger", &message.Logger},
+      {"msg", &message.Msg},       {"ts", &message.TS},       {"throwable", &message.Throwable}};
+  for (auto [key, out] : fields) {
+    auto it = json.find(key);
+    if (it == json.end() || it->is_null()) continue;
+    if (!it->is_string()) return std::nullopt;
+    *out = it->get<std::string>();
+  }
+  if (auto it = json.find("user_id"); it != json.end() && !it->is_null()) {
+    if (!it->is_number_integer()) return std::nullopt;
+    message.UserID = it->get<std::int64_t>();
+  }
+  return message;
+}
+
+TEST(IpcMsg, DecoderAgreesWithReadingAParsedDocument) {
+  const std::vector<std::string> lines = {
+      R"({"type":"log","level":"warn","logger":"net","msg":"a\u00e9\n","ts":"t","throwable":"x"})",
+      R"({"type":"hello","token":"t","session_uuid":"s","user_id":42})",
+      R"({"type":"hello","user_id":-7})",
+      R"({"type":"hello","user_id":18446744073709551615})",
+      R"({"type":"hello","user_id":1.5})",
+      R"({"type":"hello","user_id":"7"})",
+      R"({"type":"log","msg":null,"level":null,"user_id":null})",
+      R"({"type":"log","msg":["m"]})",
+      R"({"type":"log","msg":{"nested":"m"}})",
+      R"({"type":"log","msg":true})",
+      R"({"type":"log","extra":{"msg":5,"type":[1,{"a":2}]},"msg":"kept"})",
+      R"({"type":"log","msg":"first","msg":"second"})",
+      R"({"type":"log","msg":5,"msg":"wins"})",
+      R"({"type":"log","msg":"loses","msg":5})",
+      R"({"type":"log","msg":"m","msg":null})",
+      R"({})",
+      R"([{"type":"log"}])",
+      R"("text")",
+      R"({"type":"log"} trailing)",
+      R"({"type":"log",})",
+      "",
+      R"({"type":"log","msg":"\ud800"})",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    std::optional<ipcMsg> expected = decodeThroughDocument(line);
+    std::optional<ipcMsg> actual = decodeIpcMsg(line);
+    ASSERT_EQ(actual.has_value(), expected.has_value());
+    if (expected) EXPECT_EQ(Json(*actual), Json(*expected));
+  }
+}
+
 }  // namespace
 }  // namespace talvo::session
