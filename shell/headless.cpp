@@ -2,7 +2,7 @@
 
 namespace talvo::shell {
 
-void HeadlessMainLoop::post(std::function<void()> task) {
+void HeadlessMainLoop::queue(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));

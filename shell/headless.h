@@ -18,10 +18,12 @@ namespace talvo::shell {
 
 class HeadlessMainLoop : public MainThread {
  public:
-  void post(std::function<void()> task) override;
   // Runs queued tasks on the calling thread until `done` returns true, checked
   // after each task, or until the deadline passes.
   void runUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
+
+ protected:
+  void queue(std::function<void()> task) override;
 
  private:
   std::mutex mutex_;  // guards tasks_

@@ -62,11 +62,6 @@ constexpr int kFirstIcon = 1000;
 // run on the GTK main thread in the window.
 class QueueThread : public shell::MainThread {
  public:
-  void post(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-    ready_.notify_one();
-  }
   // Runs posted tasks until `done` says stop.
   void runUntil(const std::function<bool()>& done) {
     while (!done()) {
@@ -77,6 +72,13 @@ class QueueThread : public shell::MainThread {
       lock.unlock();
       task();
     }
+  }
+
+ protected:
+  void queue(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    ready_.notify_one();
   }
 
  private:

@@ -15,12 +15,15 @@ namespace {
 
 bool onMainThread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
 
-constexpr const char kDispatchEvent[] = "if (window.__talvoDispatch) window.__talvoDispatch(name, payload);";
+constexpr const char kDispatchEvents[] = "if (window.__talvoDispatchBatch) window.__talvoDispatchBatch(batch);";
 
 }  // namespace
 
 GtkShellContext::GtkShellContext(std::shared_ptr<MainThread> mainThread)
-    : window_(nullptr), view_(nullptr), mainThread_(std::move(mainThread)) {}
+    : window_(nullptr),
+      view_(nullptr),
+      mainThread_(std::move(mainThread)),
+      events_(mainThread_, [this](const std::string& batch) { dispatchEvents(batch); }) {}
 
 void GtkShellContext::attach(GtkWidget* window, WebKitWebView* view) {
   window_ = window;
@@ -41,17 +44,15 @@ void GtkShellContext::detach() {
   view_ = nullptr;
 }
 
-void GtkShellContext::emit(const std::string& event, const Json& payload) {
-  std::string payloadJson = payload.is_null() ? std::string() : encodePageJson(payload);
-  mainThread_->post([this, event, payloadJson] {
-    if (view_ == nullptr) return;
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_string(event.c_str()));
-    g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payloadJson.c_str()));
-    webkit_web_view_call_async_javascript_function(view_, kDispatchEvent, -1, g_variant_builder_end(&builder), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
-  });
+void GtkShellContext::emit(const std::string& event, const Json& payload) { events_.emit(event, payload); }
+
+void GtkShellContext::dispatchEvents(const std::string& batch) {
+  if (view_ == nullptr) return;
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&builder, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+  webkit_web_view_call_async_javascript_function(view_, kDispatchEvents, -1, g_variant_builder_end(&builder), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkShellContext::onWindow(std::function<void(GtkWidget*)> task) {

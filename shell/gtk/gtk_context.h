@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shell/main_thread.h"
+#include "shell/page_events.h"
 #include "shell/shell_context.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -48,11 +49,14 @@ class GtkShellContext : public ShellContext {
     unsigned time = 0;
   };
   static int onButtonPress(GtkWidget* view, void* event, GtkShellContext* self);
+  // Hands a batch of events to the page (main thread).
+  void dispatchEvents(const std::string& batch);
 
   GtkWidget* window_;    // main-thread only
   WebKitWebView* view_;  // main-thread only
   Press lastPress_;      // main-thread only
   std::shared_ptr<MainThread> mainThread_;
+  PageEventQueue events_;
 };
 
 }  // namespace talvo::shell

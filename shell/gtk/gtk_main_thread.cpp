@@ -14,7 +14,7 @@ void destroyTask(gpointer data) { delete static_cast<std::function<void()>*>(dat
 
 }  // namespace
 
-void GtkMainThread::post(std::function<void()> task) {
+void GtkMainThread::queue(std::function<void()> task) {
   g_idle_add_full(G_PRIORITY_DEFAULT, runOnce, new std::function<void()>(std::move(task)), destroyTask);
 }
 

@@ -6,10 +6,10 @@
 namespace talvo::shell {
 
 class GtkMainThread : public MainThread {
- public:
+ protected:
   // The task is owned by the loop: g_idle_add_full frees it with its destroy
   // function whether or not it ever ran.
-  void post(std::function<void()> task) override;
+  void queue(std::function<void()> task) override;
 };
 
 }  // namespace talvo::shell

@@ -35,12 +35,19 @@
     const stop = on(event, (payload) => { stop(); fn(payload); });
     return stop;
   };
-  const dispatch = (event, payloadJson) => {
+  const deliver = (event, payload) => {
     const set = listeners.get(event);
     if (!set) return;
-    const payload = payloadJson === '' ? undefined : JSON.parse(payloadJson);
     for (const fn of [...set]) {
       try { fn(payload); } catch (error) { console.error(`listener for ${event} failed`, error); }
+    }
+  };
+  // Events arrive in batches, a JSON array of [name, payload] pairs in the
+  // order they were sent ([name] alone: no payload); each listener still
+  // gets one call per event.
+  const dispatchBatch = (batchJson) => {
+    for (const [event, ...payload] of JSON.parse(batchJson)) {
+      deliver(event, payload.length === 0 ? undefined : payload[0]);
     }
   };
 
@@ -56,6 +63,6 @@
   });
   const App = Object.freeze(Object.fromEntries(methods.map((name) => [name, (...args) => invoke(name, args)])));
 
-  Object.defineProperty(window, '__talvoDispatch', { value: dispatch });
+  Object.defineProperty(window, '__talvoDispatchBatch', { value: dispatchBatch });
   Object.defineProperty(window, 'talvo', { value: Object.freeze({ invoke, runtime, App }), enumerable: true });
 })();
