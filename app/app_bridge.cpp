@@ -22,8 +22,8 @@ std::shared_ptr<session::IpcBridge> App::makeBridge() {
             return id;
           },
       .sendIngest =
-          [](const OrderedJson& body, const std::string& token) {
-            return service::postJSONWithLimit(service::launcherAPIBase() + "/log-ingest", Json(body), token,
+          [](const Json& body, const std::string& token) {
+            return service::postJSONWithLimit(service::launcherAPIBase() + "/log-ingest", body, token,
                                               std::chrono::seconds(15), service::kMiB);
           },
       .emit =

@@ -309,7 +309,7 @@ bool IpcBridge::flushLogs() {
   }
   if (batch.empty()) return false;
 
-  OrderedJson body = ingestBody(batch, session, rfc3339NanoUtc(std::chrono::system_clock::now()));
+  Json body = ingestBody(batch, session, rfc3339NanoUtc(std::chrono::system_clock::now()));
   Status sent = hooks_.sendIngest ? hooks_.sendIngest(body, token) : Status(Error("no ingest endpoint"));
   if (sent.ok()) {
     logLine("log-ingest: flushed " + std::to_string(batch.size()) + " entries");

@@ -67,7 +67,7 @@ class IpcBridge : public std::enable_shared_from_this<IpcBridge> {
     std::function<std::string()> bearerToken;      // the session's token; empty when signed out
     std::function<std::int64_t()> signedInUserId;  // 0 when signed out
     // Sends one ingest body with the token; the error text as the request layer words it.
-    std::function<Status(const OrderedJson& body, const std::string& token)> sendIngest;
+    std::function<Status(const Json& body, const std::string& token)> sendIngest;
     std::function<void(const std::string& event, const Json& payload)> emit;
     std::chrono::milliseconds helloDeadline{5000};
     std::chrono::milliseconds flushInterval{10000};

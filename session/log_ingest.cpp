@@ -5,8 +5,8 @@
 
 namespace talvo::session {
 
-void to_json(OrderedJson& json, const entry& record) {
-  json = OrderedJson::object();
+void to_json(Json& json, const entry& record) {
+  json = Json::object();
   json["level"] = record.Level;
   if (!record.Logger.empty()) json["logger"] = record.Logger;
   json["msg"] = record.Msg;
@@ -34,10 +34,11 @@ entry ingestEntry(const ipcMsg& message, const std::string& flushTime) {
   return record;
 }
 
-OrderedJson ingestBody(const std::vector<ipcMsg>& batch, const std::string& sessionUUID, const std::string& flushTime) {
-  OrderedJson entries = OrderedJson::array();
+Json ingestBody(const std::vector<ipcMsg>& batch, const std::string& sessionUUID, const std::string& flushTime) {
+  Json entries = Json::array();
+  entries.get_ref<Json::array_t&>().reserve(batch.size());
   for (const auto& message : batch) entries.push_back(ingestEntry(message, flushTime));
-  OrderedJson body;
+  Json body;
   body["entries"] = std::move(entries);
   body["session_uuid"] = sessionUUID;
   return body;

@@ -30,14 +30,16 @@ struct entry {
   std::string Throwable;
 };
 
-void to_json(OrderedJson& json, const entry& record);
+void to_json(Json& json, const entry& record);
 
 // Level in upper case ("INFO" when empty), the text cut, the client's time
 // stamp or else `flushTime`.
 entry ingestEntry(const ipcMsg& message, const std::string& flushTime);
 
-// {"entries": [...], "session_uuid": "..."}, in that order.
-OrderedJson ingestBody(const std::vector<ipcMsg>& batch, const std::string& sessionUUID, const std::string& flushTime);
+// {"entries": [...], "session_uuid": "..."}. Keys go out sorted, as every
+// JSON body the request layer sends: built as that kind of document directly,
+// a flood's bodies need no copy on their way out.
+Json ingestBody(const std::vector<ipcMsg>& batch, const std::string& sessionUUID, const std::string& flushTime);
 
 // What is pending after a batch failed while `newer` arrived.
 std::vector<ipcMsg> requeueAfterFailure(std::vector<ipcMsg> batch, std::vector<ipcMsg> newer);

@@ -65,6 +65,16 @@ long peakRssKiB() {
   return usage.ru_maxrss;
 }
 
+// User plus system CPU of this process, not of the client it starts: what
+// the launcher side spends, which the machine's load changes far less than
+// the wall-clock rate.
+double cpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "bench_bridge: %s\n", message.c_str());
   return 1;
@@ -98,8 +108,8 @@ int main(int argc, char** argv) {
       .bearerToken = [] { return std::string("bench-token"); },
       .signedInUserId = [] { return std::int64_t{1001}; },
       .sendIngest =
-          [counts](const OrderedJson& body, const std::string&) {
-            size_t bytes = Json(body).dump(-1, ' ', false, Json::error_handler_t::replace).size();
+          [counts](const Json& body, const std::string&) {
+            size_t bytes = body.dump(-1, ' ', false, Json::error_handler_t::replace).size();
             std::lock_guard lock(counts->mutex);
             counts->sent += body["entries"].size();
             ++counts->bodies;
@@ -126,9 +136,11 @@ int main(int argc, char** argv) {
   std::printf("bridge throughput benchmark: %d rounds of %zu records from the stand-in client\n", rounds, records);
   long rssBefore = peakRssKiB();
   std::vector<double> rates;
+  std::vector<double> cpuPerRecord;
   bool lost = false;
   for (int round = 1; round <= rounds; ++round) {
     counts->reset();
+    double cpuBefore = cpuSeconds();
     auto credentials = bridge->launchCredentials();
     if (!credentials) return fail("the bridge has no port");
     ProcessRequest run;
@@ -155,12 +167,15 @@ int main(int argc, char** argv) {
         round, counts->sent, records, counts->events, seconds, rate, counts->bodies, counts->bodyBytes / 1e6,
         roundLost ? "  RECORDS LOST" : "");
     rates.push_back(rate);
+    lock.unlock();
+    cpuPerRecord.push_back((cpuSeconds() - cpuBefore) / static_cast<double>(records) * 1e6);
   }
   std::filesystem::remove_all(work);
   double rate = median(rates);
   talvo::bench::printTable(
       "Bridge, " + std::to_string(records) + " records a round (median of " + std::to_string(rounds) + " rounds)",
       {{"records accepted, none lost", rate, "the goal rate", kGoal, "records/s", 1.0, true}});
+  std::printf("  launcher CPU per record %.2f µs (median; this process only, not the client)\n", median(cpuPerRecord));
   std::printf("  peak memory %.1f MB (%.1f MB before the first round)\n", peakRssKiB() / 1024.0, rssBefore / 1024.0);
   std::printf("  records lost: %s\n", lost ? "YES" : "none");
   return lost ? 1 : 0;

@@ -20,7 +20,7 @@ struct Seen {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> logMessages;
-  std::vector<OrderedJson> bodies;
+  std::vector<Json> bodies;
 };
 
 class StandInClientTest : public ::testing::Test {
@@ -31,7 +31,7 @@ class StandInClientTest : public ::testing::Test {
       .bearerToken = [] { return std::string("bearer"); },
       .signedInUserId = [] { return std::int64_t{1001}; },
       .sendIngest =
-          [seen = seen](const OrderedJson& body, const std::string&) {
+          [seen = seen](const Json& body, const std::string&) {
             std::lock_guard l(seen->mutex);
             seen->bodies.push_back(body);
             seen->changed.notify_all();

@@ -24,7 +24,7 @@ using Client = testing::BridgeClient;
 struct Observed {
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<OrderedJson> bodies;
+  std::vector<Json> bodies;
   std::vector<std::pair<std::string, Json>> events;
   std::string token;
   int tokenReads = 0;  // every flush reads the token first
@@ -50,7 +50,7 @@ std::shared_ptr<IpcBridge> makeBridge(const std::shared_ptr<Observed>& seen,
             std::lock_guard l(seen->mutex);
             return seen->userId;
           },
-      .sendIngest = [seen](const OrderedJson& body, const std::string&) -> Status {
+      .sendIngest = [seen](const Json& body, const std::string&) -> Status {
         std::unique_lock l(seen->mutex);
         seen->mostSending = std::max(seen->mostSending, ++seen->sending);
         seen->changed.notify_all();
@@ -200,7 +200,7 @@ TEST_F(BridgeTest, StreamsRecordsToThePageAndFlushesAtOneHundred) {
   client.finish();
   ASSERT_TRUE(waitFor([&] { return !seen->bodies.empty(); }));
   std::lock_guard l(seen->mutex);
-  const OrderedJson& body = seen->bodies.front();
+  const Json& body = seen->bodies.front();
   ASSERT_EQ(body["entries"].size(), 100u);
   EXPECT_EQ(body["entries"][0]["level"], "WARN");
   EXPECT_EQ(body["entries"][99]["msg"], "last");

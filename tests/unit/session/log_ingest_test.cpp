@@ -36,8 +36,8 @@ TEST(IngestBody, WritesEntriesThenSessionWithOptionalKeysLeftOut) {
   ipcMsg withLogger = record("debug", "hello", "T1");
   withLogger.Logger = "net";
   withLogger.Throwable = "trace";
-  OrderedJson body = ingestBody({withLogger, record("", "bye")}, "session-1", "T2");
-  EXPECT_EQ(body.dump(), R"({"entries":[{"level":"DEBUG","logger":"net","msg":"hello","ts":"T1","throwable":"trace"},)"
+  Json body = ingestBody({withLogger, record("", "bye")}, "session-1", "T2");
+  EXPECT_EQ(body.dump(), R"({"entries":[{"level":"DEBUG","logger":"net","msg":"hello","throwable":"trace","ts":"T1"},)"
                          R"({"level":"INFO","msg":"bye","ts":"T2"}],"session_uuid":"session-1"})");
 }
 
