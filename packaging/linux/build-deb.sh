@@ -132,6 +132,9 @@ Description: $description
  Client version in this package: $client_version.
 EOF
 
+(cd "$root" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
+chmod 0644 "$root/DEBIAN/md5sums"
+
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
 # xz for what players download; gzip, many times faster, for the development
