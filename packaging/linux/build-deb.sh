@@ -58,7 +58,7 @@ doc=$share/doc/$name
 install -d -m 0755 "$lib/payload" "$root/usr/bin" "$root/DEBIAN" "$share/applications" \
   "$share/icons/hicolor/512x512/apps" "$share/metainfo" "$share/man/man1" "$doc" "$share/lintian/overrides"
 
-# The launcher, without its debugging symbols; /usr/bin names it by a link, so
+# The launcher (stripped below with the runtime); /usr/bin names it by a link, so
 # the launcher still finds the payload beside its own file.
 install -m 0755 "${arg[launcher]}" "$lib/$name"
 ln -s "../lib/$name/$name" "$root/usr/bin/$name"
