@@ -81,14 +81,16 @@ function playerItem(player) {
   const tr = document.createElement('tr');
   const rank = cell(row.rank, 'staff-rank');
   if (row.tone) rank.dataset.tone = row.tone;
-  const actions = document.createElement('td');
+  const actionCell = document.createElement('td');
+  const actions = document.createElement('div');
   actions.className = 'staff-actions';
+  actionCell.append(actions);
   actions.append(
     actionButton('Kick', 'game.command.kick', (button) => kick(row.username, button)),
     actionButton('Ban', 'game.moderation.punish', (button) => ban(row.username, button)),
   );
   for (const button of actions.querySelectorAll('button')) button.setAttribute('aria-label', `${button.textContent} ${row.username}`);
-  tr.append(cell(row.username, 'staff-name'), rank, cell(row.location), cell(row.combat), cell(row.login), actions);
+  tr.append(cell(row.username, 'staff-name'), rank, cell(row.location), cell(row.combat), cell(row.login), actionCell);
   return tr;
 }
 
