@@ -80,4 +80,10 @@ void App::shutdown(shell::ShellContext&) {
   config_.saveCurrent();
 }
 
+Status App::openInspector() {
+  shell::ShellContext* context = ctx_.load();
+  if (context == nullptr) return Error("developer tools are only available in the Windows launcher");
+  return context->openInspector();
+}
+
 }  // namespace talvo

@@ -13,6 +13,7 @@
 #include "app/config/config_store.h"
 #include "app/config/settings.h"
 #include "app/liveness.h"
+#include "base/paths.h"
 #include "base/result.h"
 #include "build_settings.h"
 #include "desktop/desktop_area.h"
@@ -31,6 +32,8 @@
 #include "session/ipc_bridge.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
+#include "support/map_editor_area.h"
+#include "support/server_area.h"
 
 namespace talvo {
 
@@ -120,6 +123,9 @@ class App {
   // The declarative table of every bound method.
   shell::MethodTable boundMethods();
 
+  // Opens the window's web inspector (development builds only).
+  Status openInspector();
+
   // The start-up context, or nothing before start-up ran.
   shell::ShellContext* context() const { return ctx_.load(); }
 
@@ -127,7 +133,6 @@ class App {
   std::atomic<shell::ShellContext*> ctx_{nullptr};
   std::mutex appIconMu_;                 // guards appIconCancel_
   std::function<void()> appIconCancel_;  // stops the icon clock; empty until the page is ready
-  std::mutex mapEditorMu_;               // serialises external map-editor launches
 
   ConfigStore& config_;
   GameState& game_;
@@ -141,6 +146,8 @@ class App {
   identity::PermissionArea permissions_{session_, javaBinPath()};
   desktop::DesktopArea desktop_{config_, [this] { return context(); }};
   desktop::NewsArea news_{desktop::launcherAssetProxy(), build::kApiOrigin, build::kWebOrigin};
+  support::ServerArea server_{session_, permissions_, [this] { return openInspector(); }};
+  support::MapEditorArea mapEditors_{session_, [this] { return context(); }, installRoot(), javaBinPath()};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,

@@ -51,6 +51,8 @@ shell::MethodTable App::boundMethods() {
   append(table, permissions_.boundMethods());
   append(table, desktop_.boundMethods());
   append(table, news_.boundMethods());
+  append(table, server_.boundMethods());
+  append(table, mapEditors_.boundMethods());
   return table;
 }
 

@@ -76,6 +76,10 @@ class ShellContext {
   virtual Result<std::optional<std::string>> saveFileDialog(const SaveDialogOptions& options) = 0;
   virtual Result<std::optional<std::string>> chooseDirectoryDialog(const DirectoryDialogOptions& options) = 0;
 
+  // Opens the web inspector of the page (a development build's window only).
+  // Any thread. Without a window: the platform's refusal.
+  virtual Status openInspector() { return Error("developer tools are only available in the Windows launcher"); }
+
   // Events sent by the page (runtime.emit) reach native subscribers and then
   // come back to the page's own subscribers through emit().
   void onPageEvent(const std::string& event, EventHandler handler);

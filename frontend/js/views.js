@@ -23,6 +23,8 @@ export const BUILT_AT_START = Object.freeze(['home', 'account']);
 // A module exports `startView(section)`.
 export const VIEW_PARTS = Object.freeze({
   news: { styles: [], module: () => import('./news/news-view.js') },
+  admin: { styles: ['css/staff.css'], module: () => import('./admin/admin-view.js') },
+  server: { styles: ['css/staff.css'], module: () => import('./server/server-view.js') },
   cache: { styles: ['css/editors.css'] },
   'sprite-group': { styles: ['css/editors.css'] },
   model: { styles: ['css/editors.css'] },

@@ -6,6 +6,7 @@
 #include <future>
 #include <string_view>
 
+#include "build_settings.h"
 #include "shell/dialog_answers.h"
 #include "shell/gtk/dialogs.h"
 #include "shell/page_json.h"
@@ -145,6 +146,20 @@ Result<std::optional<std::string>> GtkShellContext::chooseDirectoryDialog(const 
   if (auto answer = devPathDialogAnswer(DialogKind::Folder, options.title)) return *answer;
   return onMainAndWait<std::optional<std::string>>(
       [this, options] { return runChooseDirectoryDialog(GTK_WINDOW(window_), options); }, std::nullopt);
+}
+
+Status GtkShellContext::openInspector() {
+  // Only a development build lets anyone look inside the page.
+  if (!build::kDevelopmentBuild) return Error("developer tools are only available in the Windows launcher");
+  bool shown = onMainAndWait<bool>(
+      [this] {
+        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
+        webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
+        return true;
+      },
+      false);
+  if (!shown) return Error("developer tools: the window is gone");
+  return okStatus();
 }
 
 }  // namespace talvo::shell

@@ -35,6 +35,7 @@ class GtkShellContext : public ShellContext {
   Result<std::string> messageDialog(const MessageDialogOptions& options) override;
   Result<std::optional<std::string>> saveFileDialog(const SaveDialogOptions& options) override;
   Result<std::optional<std::string>> chooseDirectoryDialog(const DirectoryDialogOptions& options) override;
+  Status openInspector() override;
 
  private:
   // Runs `task` on the main thread with the window (nullptr once detached).
