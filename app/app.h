@@ -13,10 +13,12 @@
 #include "app/config/config_store.h"
 #include "app/config/settings.h"
 #include "app/liveness.h"
+#include "base/paths.h"
 #include "base/result.h"
 #include "build_settings.h"
 #include "desktop/desktop_area.h"
 #include "desktop/news_area.h"
+#include "desktop/spotify_area.h"
 #include "identity/account_area.h"
 #include "identity/handoff_listener.h"
 #include "identity/permission_area.h"
@@ -141,6 +143,13 @@ class App {
   identity::PermissionArea permissions_{session_, javaBinPath()};
   desktop::DesktopArea desktop_{config_, [this] { return context(); }};
   desktop::NewsArea news_{desktop::launcherAssetProxy(), build::kApiOrigin, build::kWebOrigin};
+  desktop::SpotifyArea spotify_{config_,
+                                session_,
+                                desktop::launcherAssetProxy().spotifyArt(),
+                                [this] { return context(); },
+                                {.accountsOrigin = build::kSpotifyAccountsOrigin,
+                                 .apiOrigin = build::kSpotifyApiOrigin,
+                                 .clientIdFile = installRoot() / "spotify.json"}};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,
