@@ -14,7 +14,7 @@ import { invoke, invokeUntil, makeHome } from '../support/launcher-tools.mjs';
 import {
   PLAYER_LOGIN, STAFF_LOGIN, browserLog, clearSpotifySecret, configureSpotify, standInBrowserEnv, storedSpotifySecret,
 } from '../support/spotify.mjs';
-import { browse } from '../support/stand-in-browser/stand-in-browser.mjs';
+import { browse } from '../../tools/stand-in-browser/stand-in-browser.mjs';
 
 const keyring = process.env.TALVO_KEYRING_TEST === '1';
 const signInEnded = (lines) => lines.some((l) => l.event === 'spotify:connected' || l.event === 'spotify:auth-error');

@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
-export const standInBrowserDir = fileURLToPath(new URL('./stand-in-browser/', import.meta.url));
+export const standInBrowserDir = fileURLToPath(new URL('../../tools/stand-in-browser/', import.meta.url));
 export const STAFF_LOGIN = ['staff@talvo.test', 'staff-demo-pass', '', true];
 export const PLAYER_LOGIN = ['player@talvo.test', 'player-demo-pass', '', true];
 export const SPOTIFY_CLIENT_ID = 'talvo-demo-client';

@@ -6,11 +6,16 @@
 // $TALVO_STANDIN_BROWSER_LOG: {"url", "status", "title", "text"} of the page
 // it ended on, or {"url", "error"}.
 //
+// TALVO_STANDIN_BROWSER=demo (scripts/run) plays the browser only for the
+// emulated Spotify accounts service and hands every other address to the
+// desktop's own `xdg-open`, the next one on the PATH.
+//
 // TALVO_STANDIN_BROWSER=record only writes {"url", "pid"} and follows
 // nothing, so a test can replay the address later itself. The launcher starts
 // each browser in turn, so the process ids give their order even when two
 // write their lines in the other order.
-import { appendFileSync, readFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { accessSync, appendFileSync, constants, readFileSync } from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
@@ -69,7 +74,25 @@ export async function browse(start) {
   throw new Error('too many redirects');
 }
 
+// The desktop's xdg-open: the first on the PATH that is not this one.
+function desktopOpener() {
+  const own = path.dirname(new URL(import.meta.url).pathname);
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    if (!dir || path.resolve(dir) === own) continue;
+    try {
+      accessSync(path.join(dir, 'xdg-open'), constants.X_OK);
+      return path.join(dir, 'xdg-open');
+    } catch { /* not here */ }
+  }
+  return null;
+}
+
 async function main(url) {
+  if (process.env.TALVO_STANDIN_BROWSER === 'demo' && !/^https:\/\/accounts\.spotify\.talvo\.test\//.test(url ?? '')) {
+    const opener = desktopOpener();
+    if (opener) spawn(opener, [url], { detached: true, stdio: 'ignore' }).unref();
+    return;
+  }
   if (process.env.TALVO_STANDIN_BROWSER === 'record') {
     log({ url, pid: process.pid });
     return;
