@@ -14,8 +14,10 @@ import { openLauncherWindow, screenshotDisplay, signInThroughWindow, waitFor } f
 
 const STAFF = { email: 'staff@talvo.test', password: 'staff-demo-pass', name: 'Demo Staff' };
 
-const text = (driver, id) => driver.executeScript(`return document.getElementById('${id}').textContent`);
-const shows = (driver, id) => driver.executeScript(`return !document.getElementById('${id}').classList.contains('hide')`);
+// Both read nothing (null, false) while the view's parts are still loading.
+const text = (driver, id) => driver.executeScript(`return document.getElementById('${id}')?.textContent ?? null`);
+const shows = (driver, id) => driver.executeScript(
+  `const node = document.getElementById('${id}'); return Boolean(node) && !node.classList.contains('hide')`);
 
 describe('music in the launcher window', () => {
   it('connects through the browser and controls the player', async (t) => {
