@@ -106,9 +106,9 @@ async function connect() {
   try {
     await call('SpotifyStartAuth');
   } catch (error) {
-    progress.textContent = '';
     showMessage(`Could not start Spotify sign-in: ${error?.message ?? error}`);
   } finally {
+    progress.textContent = '';
     button.disabled = false;
   }
 }

@@ -168,6 +168,7 @@ describe('music view', () => {
     await page.click('#musicConnectButton');
     await page.waitForFunction(() => document.getElementById('musicMessage').textContent
       === "Could not start Spotify sign-in: Spotify sign-in can't use port 53123: taken");
+    assert.equal(await page.textContent('#musicConnecting'), '', 'the call has ended');
 
     await opened.emit('spotify:auth-error', 'State mismatch — try again.');
     assert.equal(await page.textContent('#musicMessage'), 'Spotify sign-in failed: State mismatch — try again.');
