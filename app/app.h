@@ -18,6 +18,7 @@
 #include "build_settings.h"
 #include "desktop/desktop_area.h"
 #include "desktop/news_area.h"
+#include "desktop/spotify_area.h"
 #include "identity/account_area.h"
 #include "identity/handoff_listener.h"
 #include "identity/permission_area.h"
@@ -148,6 +149,13 @@ class App {
   desktop::NewsArea news_{desktop::launcherAssetProxy(), build::kApiOrigin, build::kWebOrigin};
   support::ServerArea server_{session_, permissions_, [this] { return openInspector(); }};
   support::MapEditorArea mapEditors_{session_, [this] { return context(); }, installRoot(), javaBinPath()};
+  desktop::SpotifyArea spotify_{config_,
+                                session_,
+                                desktop::launcherAssetProxy().spotifyArt(),
+                                [this] { return context(); },
+                                {.accountsOrigin = build::kSpotifyAccountsOrigin,
+                                 .apiOrigin = build::kSpotifyApiOrigin,
+                                 .clientIdFile = installRoot() / "spotify.json"}};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,

@@ -53,6 +53,7 @@ shell::MethodTable App::boundMethods() {
   append(table, news_.boundMethods());
   append(table, server_.boundMethods());
   append(table, mapEditors_.boundMethods());
+  append(table, spotify_.boundMethods());
   return table;
 }
 

@@ -52,6 +52,7 @@ shell::HttpResponse AssetProxy::ServeHTTP(const shell::HttpRequest& request) con
   }
   if (request.path.starts_with(kItemIconPrefix)) return serveItemIcon(request);
   if (request.path.starts_with(kNewsCoverPrefix)) return serveNewsCover(request);
+  if (request.path.starts_with(kSpotifyArtPrefix)) return serveSpotifyArt(request);
   return notFound();
 }
 
@@ -67,6 +68,14 @@ shell::HttpResponse AssetProxy::serveNewsCover(const shell::HttpRequest& request
   auto upstream = covers_.find(*id);
   if (!upstream) return notFound();
   return fetchImage(*upstream, kNewsCoverLimit, false);
+}
+
+shell::HttpResponse AssetProxy::serveSpotifyArt(const shell::HttpRequest& request) const {
+  auto id = numericProxyID(request.path, kSpotifyArtPrefix, "");
+  if (!id) return notFound();
+  auto upstream = art_.find(*id);
+  if (!upstream) return notFound();
+  return fetchImage(*upstream, kSpotifyArtLimit, false);
 }
 
 shell::HttpResponse AssetProxy::fetchImage(const std::string& upstream, int64_t limit, bool pngOnly) const {

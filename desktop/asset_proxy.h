@@ -2,6 +2,7 @@
 //
 //   GET /_talvo/item-icons/ID.png   the item icon ID of the web site (PNG only, 1 MiB)
 //   GET /_talvo/news-covers/ID      the cover of news article ID (any image, 8 MiB)
+//   GET /_talvo/spotify-art/ID      album art the Spotify Web API named (any image, 8 MiB)
 //
 // The page never loads these from the remote hosts itself: the proxy fetches
 // each image (no redirects followed, 10 seconds), makes sure by its first
@@ -21,6 +22,7 @@
 
 #include "base/result.h"
 #include "desktop/news_covers.h"
+#include "desktop/spotify_art.h"
 #include "service/http_exchange.h"
 #include "shell/http.h"
 
@@ -46,17 +48,21 @@ class AssetProxy {
 
   // The covers the news-cover path serves.
   NewsCoverTable& covers() { return covers_; }
+  // The album art the music view may show.
+  SpotifyArtTable& spotifyArt() { return art_; }
 
   const std::string& itemBase() const { return itemBase_; }
 
  private:
   shell::HttpResponse serveItemIcon(const shell::HttpRequest& request) const;
   shell::HttpResponse serveNewsCover(const shell::HttpRequest& request) const;
+  shell::HttpResponse serveSpotifyArt(const shell::HttpRequest& request) const;
   shell::HttpResponse fetchImage(const std::string& upstream, int64_t limit, bool pngOnly) const;
 
   Fetch fetch_;
   std::string itemBase_;
   NewsCoverTable covers_;
+  SpotifyArtTable art_;
 };
 
 // Copies "Cache-Control", "ETag", "Expires" and "Last-Modified" where the

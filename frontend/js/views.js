@@ -25,6 +25,7 @@ export const VIEW_PARTS = Object.freeze({
   news: { styles: [], module: () => import('./news/news-view.js') },
   admin: { styles: ['css/staff.css'], module: () => import('./admin/admin-view.js') },
   server: { styles: ['css/staff.css'], module: () => import('./server/server-view.js') },
+  music: { styles: ['css/music.css'], module: () => import('./music/music-view.js') },
   cache: { styles: ['css/editors.css'] },
   'sprite-group': { styles: ['css/editors.css'] },
   model: { styles: ['css/editors.css'] },

@@ -16,6 +16,7 @@ import { registerMapRoutes } from '../routes/map.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
+import { registerSpotifyRoutes } from '../routes/spotify.mjs';
 
 // Uploads (logs, screenshots, reports) stay well below this.
 export const REQUEST_BODY_LIMIT = 64 * 1024 * 1024;
@@ -31,6 +32,7 @@ export function buildRouter(state) {
   registerMapRoutes(router);
   registerAssetRoutes(router, state);
   registerServerAdminRoutes(router, state);
+  registerSpotifyRoutes(router, state);
   return router;
 }
 

@@ -9,6 +9,7 @@ import { defaultLauncherDocument } from './launcher-document.mjs';
 import { defaultNews } from './news.mjs';
 import { ReleaseStore } from './releases.mjs';
 import { ServerAdminState } from './server-admin.mjs';
+import { SpotifyState } from './spotify.mjs';
 import { Traffic } from './traffic.mjs';
 
 export class EmulatorState {
@@ -36,6 +37,7 @@ export class EmulatorState {
     this.launcherDocument = defaultLauncherDocument();
     this.news = defaultNews();  // the articles of /api/launcher/updates
     this.server = new ServerAdminState();  // the live game of the staff console
+    this.spotify = new SpotifyState();  // the demo player's Spotify account
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
   }
