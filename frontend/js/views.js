@@ -23,7 +23,7 @@ export const BUILT_AT_START = Object.freeze(['home', 'account']);
 // A module exports `startView(section)`.
 export const VIEW_PARTS = Object.freeze({
   news: { styles: [], module: () => import('./news/news-view.js') },
-  cache: { styles: ['css/editors.css'] },
+  cache: { styles: ['css/editors.css'], module: () => import('./studio/cache-view.js') },
   'sprite-group': { styles: ['css/editors.css'] },
   model: { styles: ['css/editors.css'] },
   item: { styles: ['css/editors.css'] },
