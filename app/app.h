@@ -31,6 +31,7 @@
 #include "session/ipc_bridge.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
+#include "studio/studio_area.h"
 
 namespace talvo {
 
@@ -141,6 +142,7 @@ class App {
   identity::PermissionArea permissions_{session_, javaBinPath()};
   desktop::DesktopArea desktop_{config_, [this] { return context(); }};
   desktop::NewsArea news_{desktop::launcherAssetProxy(), build::kApiOrigin, build::kWebOrigin};
+  studio::StudioArea studio_{session_};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,
