@@ -35,6 +35,7 @@
 #include "shell/shell_context.h"
 #include "support/map_editor_area.h"
 #include "support/server_area.h"
+#include "studio/studio_area.h"
 
 namespace talvo {
 
@@ -156,6 +157,7 @@ class App {
                                 {.accountsOrigin = build::kSpotifyAccountsOrigin,
                                  .apiOrigin = build::kSpotifyApiOrigin,
                                  .clientIdFile = installRoot() / "spotify.json"}};
+  studio::StudioArea studio_{session_};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,

@@ -54,6 +54,7 @@ shell::MethodTable App::boundMethods() {
   append(table, server_.boundMethods());
   append(table, mapEditors_.boundMethods());
   append(table, spotify_.boundMethods());
+  append(table, studio_.boundMethods());
   return table;
 }
 

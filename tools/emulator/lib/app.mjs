@@ -17,6 +17,7 @@ import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
+import { registerStudioRoutes } from '../routes/studio.mjs';
 
 // Uploads (logs, screenshots, reports) stay well below this.
 export const REQUEST_BODY_LIMIT = 64 * 1024 * 1024;
@@ -33,6 +34,7 @@ export function buildRouter(state) {
   registerAssetRoutes(router, state);
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
+  registerStudioRoutes(router, state);
   return router;
 }
 

@@ -10,6 +10,7 @@ import { defaultNews } from './news.mjs';
 import { ReleaseStore } from './releases.mjs';
 import { ServerAdminState } from './server-admin.mjs';
 import { SpotifyState } from './spotify.mjs';
+import { StudioState } from './studio.mjs';
 import { Traffic } from './traffic.mjs';
 
 export class EmulatorState {
@@ -38,6 +39,7 @@ export class EmulatorState {
     this.news = defaultNews();  // the articles of /api/launcher/updates
     this.server = new ServerAdminState();  // the live game of the staff console
     this.spotify = new SpotifyState();  // the demo player's Spotify account
+    this.studio = new StudioState();  // the content studio's catalogue, drafts and history
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
   }

@@ -1,0 +1,47 @@
+// The studio's requests to the services. Each runs one request on the
+// calling thread through the shared transport (service/) and returns its
+// answer or its error; nothing is retried.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "service/request_operations.h"
+#include "studio/record_shape.h"
+
+namespace talvo::studio {
+
+using service::kMiB;
+using Seconds = std::chrono::seconds;
+
+// The launcher API base followed by `path` (already escaped).
+std::string studioURL(const std::string& path);
+
+// JSON GET (or POST with `body`) of `url`, its answer decoded into a record
+// of `shape`.
+Result<Json> getRecord(const std::string& url, const std::string& token, Seconds timeout, int64_t limit, Shape shape);
+Result<Json> postRecord(const std::string& url, const Json& body, const std::string& token, Seconds timeout,
+                        int64_t limit, Shape shape);
+// JSON PUT: 15 seconds, 1 MiB.
+Result<Json> putRecord(const std::string& url, const Json& body, const std::string& token, Shape shape);
+
+// The largest answer spriteEditorRequest reads: 72 MiB.
+inline constexpr int64_t kSpriteEditorLimit = 72 * kMiB;
+inline constexpr Seconds kSpriteEditorTimeout{120};
+
+// Sends `body`, JSON text the front end made, unchanged with `method` to
+// `url` ("Content-Type" and "Accept" application/json, the client user
+// agent, "Authorization" with `token`, the installation's identity headers;
+// 120 seconds). Below status 400 the answer (at most 72 MiB) is decoded as
+// JSON with its keys kept in the order the services sent them; from 400 on,
+// at most 64 KiB of it become the services' error message.
+Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::string& url, const std::string& body,
+                                        const std::string& token);
+
+// Standard Base64 with padding. Pure.
+std::string base64(const std::string& bytes);
+
+}  // namespace talvo::studio
