@@ -15,6 +15,7 @@ import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
 import { registerMapRoutes } from '../routes/map.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
+import { registerSupportControlRoutes, registerSupportRoutes } from '../routes/support.mjs';
 
 // Uploads (logs, screenshots, reports) stay well below this.
 export const REQUEST_BODY_LIMIT = 64 * 1024 * 1024;
@@ -29,6 +30,8 @@ export function buildRouter(state) {
   registerLogIngestRoutes(router, state);
   registerMapRoutes(router);
   registerAssetRoutes(router, state);
+  registerSupportRoutes(router, state);
+  registerSupportControlRoutes(router, state);
   return router;
 }
 

@@ -8,6 +8,7 @@ import { IdentityState } from './identity.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
 import { defaultNews } from './news.mjs';
 import { ReleaseStore } from './releases.mjs';
+import { SupportDesk } from './support-tickets.mjs';
 import { Traffic } from './traffic.mjs';
 
 export class EmulatorState {
@@ -34,6 +35,7 @@ export class EmulatorState {
     this.devices = new Map();  // device hash -> the last device report for it
     this.launcherDocument = defaultLauncherDocument();
     this.news = defaultNews();  // the articles of /api/launcher/updates
+    this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
   }
