@@ -23,6 +23,7 @@ export const BUILT_AT_START = Object.freeze(['home', 'account']);
 // A module exports `startView(section)`.
 export const VIEW_PARTS = Object.freeze({
   news: { styles: [], module: () => import('./news/news-view.js') },
+  support: { styles: ['css/support.css'], module: () => import('./support/support-view.js') },
   cache: { styles: ['css/editors.css'] },
   'sprite-group': { styles: ['css/editors.css'] },
   model: { styles: ['css/editors.css'] },
