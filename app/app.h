@@ -13,6 +13,7 @@
 #include "app/config/config_store.h"
 #include "app/config/settings.h"
 #include "app/liveness.h"
+#include "app/support_sources.h"
 #include "base/result.h"
 #include "build_settings.h"
 #include "desktop/desktop_area.h"
@@ -31,6 +32,7 @@
 #include "session/ipc_bridge.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
+#include "support/support_area.h"
 
 namespace talvo {
 
@@ -141,6 +143,7 @@ class App {
   identity::PermissionArea permissions_{session_, javaBinPath()};
   desktop::DesktopArea desktop_{config_, [this] { return context(); }};
   desktop::NewsArea news_{desktop::launcherAssetProxy(), build::kApiOrigin, build::kWebOrigin};
+  support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,
