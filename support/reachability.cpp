@@ -23,8 +23,7 @@ struct AddressFree {
 
 // One connection attempt until `deadline`: empty when it opened, else why not.
 std::string connectOnce(const addrinfo& address, Clock::time_point deadline) {
-  UniqueFd socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                           address.ai_protocol));
+  UniqueFd socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol));
   if (socket.get() < 0) return std::strerror(errno);
   if (::connect(socket.get(), address.ai_addr, address.ai_addrlen) == 0) return {};
   if (errno != EINPROGRESS) return std::strerror(errno);

@@ -16,8 +16,8 @@ bool isTicketReference(std::string_view reference);
 // A UUID of any version in its 8-4-4-4-12 hexadecimal form (either case).
 bool isRequestId(std::string_view id);
 
-inline constexpr size_t kMaxScreenshotBytes = 10485760;         // 10 MiB decoded
-inline constexpr size_t kMaxScreenshotBase64 = 14680064;        // its base64 text, with room to spare
+inline constexpr size_t kMaxScreenshotBytes = 10485760;   // 10 MiB decoded
+inline constexpr size_t kMaxScreenshotBase64 = 14680064;  // its base64 text, with room to spare
 
 // Standard base64 (with padding) decoded: "screenshot must be at most 10 MB"
 // for text that isn't standard base64 or decodes to more than 10 MiB. The

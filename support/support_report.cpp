@@ -6,8 +6,8 @@
 #include "service/launcher_fetch.h"
 #include "service/request_operations.h"
 #include "support/reachability.h"
-#include "support/support_checks.h"
 #include "support/redact_support.h"
+#include "support/support_checks.h"
 
 namespace talvo::support {
 namespace {

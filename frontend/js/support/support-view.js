@@ -20,8 +20,11 @@ function refreshList() {
 }
 
 export function startView() {
-  if (!shell.backend) return;
-  showStatus('');
+  // Without the launcher's native side there is nothing to send or read.
+  if (!shell.backend) {
+    showStatus('Sign in using the Talvo launcher to open support.');
+    return;
+  }
   wireReport({
     status: showStatus,
     opened: async (reference) => {

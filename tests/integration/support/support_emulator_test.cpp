@@ -13,6 +13,7 @@
 #include "identity/sign_in.h"
 #include "service/request_headers.h"
 #include "support/support_area.h"
+#include "support/support_checks.h"
 #include "tests/integration/identity/session_fixture.h"
 #include "tests/support/tcp_listener.h"
 
@@ -78,8 +79,8 @@ class SupportTest : public identity::testing::SessionEmulatorTest {
   }
 
   std::string launcherLog = "";
-  ReportSources sources{"/nonexistent/java", "api.talvo.test", "talvo.test",
-                        [this] { return launcherLog; }, [] { return std::string("client: started"); }};
+  ReportSources sources{"/nonexistent/java", "api.talvo.test", "talvo.test", [this] { return launcherLog; },
+                        [] { return std::string("client: started"); }};
   SupportArea area{session, sources, [] { return std::string("5e3c2f4a-1b2c-4d5e-8f90-123456789abc"); }};
 };
 
@@ -119,8 +120,8 @@ TEST_F(SupportTest, TicketReferencesAreCheckedBeforeAnyRequest) {
     bool sent;
   };
   const std::vector<Case> cases = {
-      {"AB12CD34", true}, {std::string(32, '7'), true}, {"ab12cd34", false}, {"AB12CD3", false},
-      {std::string(33, '7'), false}, {"AB12CD34/../X", false},
+      {"AB12CD34", true}, {std::string(32, '7'), true},  {"ab12cd34", false},
+      {"AB12CD3", false}, {std::string(33, '7'), false}, {"AB12CD34/../X", false},
   };
   for (const Case& c : cases) {
     size_t before = supportRequests();
@@ -186,7 +187,8 @@ TEST_F(SupportTest, PreviewRedactsTheTailsAndProbesEveryHost) {
   EXPECT_EQ(preview.LauncherVersion, "3.10");
   EXPECT_EQ(preview.JRE, "not installed");
   EXPECT_EQ(preview.InstallUUID, config.current().InstallUUID);
-  EXPECT_EQ(preview.LauncherLogTail, "GET /me Authorization: [REDACTED]\nsaved [REDACTED]/Talvo/launcher.log\n");
+  // The token goes first (literally), then the key rule takes "Authorization: Bearer".
+  EXPECT_EQ(preview.LauncherLogTail, "GET /me [REDACTED] [REDACTED]\nsaved [REDACTED]/Talvo/launcher.log\n");
   EXPECT_EQ(preview.ClientLogTail, "client: started");
   for (const std::string* ping : {&preview.PingGame, &preview.PingCacheCDN, &preview.PingWeb}) {
     EXPECT_TRUE(::testing::internal::RE::FullMatch(*ping, "[0-9]+ms")) << *ping;

@@ -1,6 +1,8 @@
 // The checks and pure pieces of support reports and tickets: references,
 // request ids, screenshots, the record's JSON, what a submission redacts,
 // and where a reachability probe goes.
+#include "support/support_checks.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,7 +12,6 @@
 #include "service/probe_routing.h"
 #include "support/diagnostic_payload.h"
 #include "support/reachability.h"
-#include "support/support_checks.h"
 #include "support/support_report.h"
 #include "tests/support/tcp_listener.h"
 
@@ -19,8 +20,14 @@ namespace {
 
 TEST(SupportChecks, TicketReferences) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"AB12CD34", true},           {std::string(32, 'Z'), true}, {"ab12cd34", false}, {"AB12CD3", false},
-      {std::string(33, 'Z'), false}, {"AB12-D34", false},          {"AB12CD34\n", false}, {"", false},
+      {"AB12CD34", true},
+      {std::string(32, 'Z'), true},
+      {"ab12cd34", false},
+      {"AB12CD3", false},
+      {std::string(33, 'Z'), false},
+      {"AB12-D34", false},
+      {"AB12CD34\n", false},
+      {"", false},
       {"ÄB12CD34", false},
   };
   for (const auto& [reference, valid] : cases) EXPECT_EQ(isTicketReference(reference), valid) << reference;
@@ -29,12 +36,9 @@ TEST(SupportChecks, TicketReferences) {
 TEST(SupportChecks, RequestIds) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"123e4567-e89b-12d3-a456-426614174000", true},  // version 1: any version is a request id
-      {"0F8FAD5B-D9CB-469F-A165-70867728950E", true},
-      {"0f8fad5b-d9cb-469f-a165-70867728950", false},
-      {"0f8fad5b-d9cb-469f-a165-70867728950ez", false},
-      {"0f8fad5bd9cb469fa16570867728950e", false},
-      {"0f8fad5b-d9cb-469f-a165_70867728950e", false},
-      {"", false},
+      {"0F8FAD5B-D9CB-469F-A165-70867728950E", true},   {"0f8fad5b-d9cb-469f-a165-70867728950", false},
+      {"0f8fad5b-d9cb-469f-a165-70867728950ez", false}, {"0f8fad5bd9cb469fa16570867728950e", false},
+      {"0f8fad5b-d9cb-469f-a165_70867728950e", false},  {"", false},
   };
   for (const auto& [id, valid] : cases) EXPECT_EQ(isRequestId(id), valid) << id;
 }
@@ -60,15 +64,18 @@ TEST(DiagnosticPayload, LeavesEmptyValuesOutAndReadsWhatItWrote) {
   unticked.Category = "bug";
   unticked.Note = "It crashed";
   Json json = unticked;
-  EXPECT_EQ(json, (Json{{"request_id", unticked.RequestID}, {"subject", "Crash"}, {"category", "bug"},
-                        {"note", "It crashed"}}));
+  EXPECT_EQ(
+      json,
+      (Json{{"request_id", unticked.RequestID}, {"subject", "Crash"}, {"category", "bug"}, {"note", "It crashed"}}));
 
-  Json full = {{"request_id", "r"}, {"session_uuid", "s"}, {"launcher_version", "3.10"}, {"os", "linux/amd64"},
-               {"jre", "not installed"}, {"cpu", "4 cores"}, {"install_uuid", "i"}, {"ping_game", "3ms"},
-               {"ping_cache_cdn", "unreachable: x"}, {"ping_web", "1ms"}, {"launcher_log_tail", "a"},
-               {"client_log_tail", "b"}, {"ram_bytes", 5}, {"abilities", {"x"}}, {"gpu", "g"}};
+  Json full = {{"request_id", "r"},   {"session_uuid", "s"},      {"launcher_version", "3.10"},
+               {"os", "linux/amd64"}, {"jre", "not installed"},   {"cpu", "4 cores"},
+               {"install_uuid", "i"}, {"ping_game", "3ms"},       {"ping_cache_cdn", "unreachable: x"},
+               {"ping_web", "1ms"},   {"launcher_log_tail", "a"}, {"client_log_tail", "b"},
+               {"ram_bytes", 5},      {"abilities", {"x"}},       {"gpu", "g"}};
   EXPECT_EQ(Json(full.get<DiagnosticPayload>()), full);
-  EXPECT_THROW((void)Json{{"subject", 3}}.get<DiagnosticPayload>(), std::exception);
+  Json wrong = {{"subject", 3}};
+  EXPECT_THROW((void)wrong.get<DiagnosticPayload>(), std::exception);
 }
 
 TEST(SupportReport, SubmissionRedactsTheSubjectWithTheRest) {
@@ -110,7 +117,9 @@ TEST(Reachability, TimesAnOpenPortAndNamesTheCauseOfAClosedOne) {
   closed.close();
   std::string refused = pingHost("127.0.0.1", port, kProbeTimeout);
   EXPECT_EQ(refused, "unreachable: dial tcp 127.0.0.1:" + std::to_string(port) + ": Connection refused");
-  EXPECT_EQ(pingHost("no-such-host.invalid", 443, kProbeTimeout).rfind("unreachable: dial tcp no-such-host.invalid:443: lookup", 0), 0u);
+  EXPECT_EQ(pingHost("no-such-host.invalid", 443, kProbeTimeout)
+                .rfind("unreachable: dial tcp no-such-host.invalid:443: lookup", 0),
+            0u);
 }
 
 TEST(Reachability, DevelopmentBuildsSendTheProbeWhereTheTestSays) {
