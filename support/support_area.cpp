@@ -1,11 +1,18 @@
 #include "support/support_area.h"
 
+#include <stdexcept>
+
 #include "app/config/uuid.h"
 #include "support/redact_support.h"
 #include "support/support_checks.h"
 #include "support/support_tickets.h"
 
 namespace talvo::support {
+
+void from_json(const Json& json, ArgumentText& out) {
+  if (!json.is_string()) throw std::invalid_argument("expected a string");
+  out.text = json.get_ref<const std::string&>();
+}
 
 DiagnosticPayload SupportArea::collect(const std::string& note) {
   return collectSupportBundle(note, session_.config().current().InstallUUID, sources_, session_.token());
@@ -44,8 +51,8 @@ Status SupportArea::ReplySupportTicket(std::string reference, std::string body, 
   return replySupportTicket(reference, body, requestId, session_.token());
 }
 
-Status SupportArea::UploadSupportScreenshot(std::string reference, std::string base64, std::string requestId) {
-  return uploadSupportScreenshot(reference, std::move(base64), requestId, session_.token());
+Status SupportArea::UploadSupportScreenshot(std::string reference, ArgumentText base64, std::string requestId) {
+  return uploadSupportScreenshot(reference, base64.text, requestId, session_.token());
 }
 
 Status SupportArea::SetSupportTicketClosed(std::string reference, bool closed) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/json.h"
 #include "base/result.h"
@@ -15,6 +16,19 @@
 #include "support/support_report.h"
 
 namespace talvo::support {
+
+// A string argument read in place: a view of the page's own argument, valid
+// only while the call runs. A screenshot arrives as up to 14 MB of base64;
+// a copy of that text would add its whole size to the upload's peak memory.
+struct ArgumentText {
+  ArgumentText() = default;
+  ArgumentText(std::string_view text) : text(text) {}    // NOLINT(google-explicit-constructor)
+  ArgumentText(const std::string& text) : text(text) {}  // NOLINT(google-explicit-constructor)
+  ArgumentText(const char* text) : text(text) {}         // NOLINT(google-explicit-constructor)
+  std::string_view text;
+};
+// Throws unless `json` is a string; `out` then views `json`'s own text.
+void from_json(const Json& json, ArgumentText& out);
 
 class SupportArea {
  public:
@@ -38,7 +52,7 @@ class SupportArea {
   Result<Json> GetSupportTickets();
   Result<Json> GetSupportTicket(std::string reference);
   Status ReplySupportTicket(std::string reference, std::string body, std::string requestId);
-  Status UploadSupportScreenshot(std::string reference, std::string base64, std::string requestId);
+  Status UploadSupportScreenshot(std::string reference, ArgumentText base64, std::string requestId);
   Status SetSupportTicketClosed(std::string reference, bool closed);
 
   shell::MethodTable boundMethods();

@@ -64,7 +64,7 @@ Status replySupportTicket(const std::string& reference, const std::string& body,
                                     service::kMiB);
 }
 
-Status uploadSupportScreenshot(const std::string& reference, std::string base64, const std::string& requestId,
+Status uploadSupportScreenshot(const std::string& reference, std::string_view base64, const std::string& requestId,
                                const std::string& token) {
   if (!isTicketReference(reference) || base64.size() > kMaxScreenshotBase64) {
     return Error("invalid ticket or screenshot size");
@@ -72,9 +72,6 @@ Status uploadSupportScreenshot(const std::string& reference, std::string base64,
   if (!isRequestId(requestId)) return kInvalidRequestId;
   Result<std::string> image = decodeScreenshot(base64);
   if (!image) return image.error();
-  // The text is no longer needed; freeing it now keeps the upload's peak
-  // memory near the image's own size.
-  std::string().swap(base64);
   if (token.empty()) return kNotSignedIn;
 
   service::HttpRequest request;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/json.h"
 #include "base/result.h"
@@ -29,7 +30,7 @@ Status replySupportTicket(const std::string& reference, const std::string& body,
 // its type. "invalid ticket or screenshot size" (reference, or base64 text
 // over 14680064 characters), "invalid request ID", "screenshot must be at
 // most 10 MB", "not signed in".
-Status uploadSupportScreenshot(const std::string& reference, std::string base64, const std::string& requestId,
+Status uploadSupportScreenshot(const std::string& reference, std::string_view base64, const std::string& requestId,
                                const std::string& token);
 
 // PATCH {"status": "closed"} or {"status": "open"} (15 s). "invalid ticket

@@ -12,6 +12,7 @@
 #include "service/probe_routing.h"
 #include "support/diagnostic_payload.h"
 #include "support/reachability.h"
+#include "support/support_area.h"
 #include "support/support_report.h"
 #include "tests/support/tcp_listener.h"
 
@@ -76,6 +77,15 @@ TEST(DiagnosticPayload, LeavesEmptyValuesOutAndReadsWhatItWrote) {
   EXPECT_EQ(Json(full.get<DiagnosticPayload>()), full);
   Json wrong = {{"subject", 3}};
   EXPECT_THROW((void)wrong.get<DiagnosticPayload>(), std::exception);
+}
+
+TEST(SupportArea, ScreenshotTextIsReadInPlace) {
+  Json args = Json::array({"AB12CD34", std::string(1000, 'A'), "id"});
+  ArgumentText text = args[1].get<ArgumentText>();
+  EXPECT_EQ(text.text.data(), args[1].get_ref<const std::string&>().data()) << "the argument was copied";
+  EXPECT_EQ(text.text.size(), 1000u);
+  Json number = 3;
+  EXPECT_THROW((void)number.get<ArgumentText>(), std::exception);
 }
 
 TEST(SupportReport, SubmissionRedactsTheSubjectWithTheRest) {
