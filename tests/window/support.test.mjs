@@ -110,6 +110,8 @@ describe('support in the launcher window', () => {
 
     await waitFor(async () => (await text(driver, 'supportTicketHeading')) === `${ticket.reference} · Client closes on start`,
       { what: 'the new ticket\'s conversation' });
+    await driver.executeScript(
+      "document.getElementById('supportConversation').scrollIntoView({ block: 'start', behavior: 'instant' })");
     await shot('window-support-conversation');
 
     // Staff answer at the services: the badge shows it with the next refresh.
