@@ -14,6 +14,7 @@
 #include "app/config/settings.h"
 #include "app/liveness.h"
 #include "base/paths.h"
+#include "app/support_sources.h"
 #include "base/result.h"
 #include "build_settings.h"
 #include "desktop/desktop_area.h"
@@ -36,6 +37,7 @@
 #include "support/map_editor_area.h"
 #include "support/server_area.h"
 #include "studio/studio_area.h"
+#include "support/support_area.h"
 
 namespace talvo {
 
@@ -158,6 +160,7 @@ class App {
                                  .apiOrigin = build::kSpotifyApiOrigin,
                                  .clientIdFile = installRoot() / "spotify.json"}};
   studio::StudioArea studio_{session_};
+  support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,

@@ -19,6 +19,7 @@ import { signInAttempt } from './sign-in-flows.js';
 import { refreshNewsBadge, wireSidebar } from './sidebar.js';
 import { fillRememberedSignIn, wireSignIn } from './sign-in.js';
 import { refreshLauncherStatus, showVersionLabels, startStatusTimers } from './status.js';
+import { startTicketRefresh } from './support/support-badge.js';
 import { enableUpdateButton } from './titlebar.js';
 import { DASHBOARD_VERSIONS } from './version-labels.js';
 import { BUILT_AT_START, VIEW_LIST } from './views.js';
@@ -94,5 +95,6 @@ export async function startDashboard() {
   await refreshLauncherStatus();
   await refreshNewsBadge();
   startStatusTimers();
+  startTicketRefresh();
   await signInWithoutForm();
 }

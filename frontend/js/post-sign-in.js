@@ -5,6 +5,7 @@ import { focusActiveView, navigate } from './navigation.js';
 import { setPane } from './panes.js';
 import { logFailure, setText, shell } from './shell-state.js';
 import { endPendingSignInFlows } from './sign-in-flows.js';
+import { refreshTicketsQuietly } from './support/support-badge.js';
 
 function displayName(user) {
   return user.name || user.game_username || user.email || 'Adventurer';
@@ -24,6 +25,7 @@ export async function completeSignIn(user) {
   // The privacy notice comes before the first device report.
   await backend.call('ShowPrivacyNoticeIfNeeded').catch(logFailure('ShowPrivacyNoticeIfNeeded'));
   backend.call('ObserveDevice').catch(logFailure('ObserveDevice'));
+  refreshTicketsQuietly();
   try {
     const tab = await backend.call('LastTab');
     // Follow the remembered view with the focus, unless the player moved it.

@@ -7,6 +7,7 @@ import { setPane } from './panes.js';
 import { fillRememberedSignIn, resetSignInForm } from './sign-in.js';
 import { EXPIRED_SIGN_IN_MESSAGE } from './sign-in-rules.js';
 import { dom, logFailure, shell } from './shell-state.js';
+import { showSupportBadge } from './support/support-badge.js';
 
 function forgetSignIn() {
   shell.challenge = '';
@@ -32,6 +33,7 @@ function showSigningOut(button, busy) {
 export function returnToSignIn() {
   forgetSignIn();
   forgetLoadedViews();
+  showSupportBadge([]);
   resetSignInForm({});
   setPane('login');
   dom('loginPassword')?.focus();

@@ -111,6 +111,20 @@
     TwoFactorRecoveryCodes: () => ['AAAA-1111', 'BBBB-2222'],
     TwoFactorDisable: () => null,
     LogoutAll: () => null,
+    GetSupportTickets: () => ({ tickets: { data: [] } }),
+    GetSupportTicket: () => {
+      throw new Error('ticket not found');
+    },
+    PreviewSupportReport: () => ({
+      request_id: '6f1d2c3b-4a59-4e6d-8c7b-9a0f1e2d3c4b', category: 'technical', launcher_version: '3.10', os: 'linux/amd64',
+      jre: 'not installed', cpu: '4 cores', ping_game: 'unreachable: dial tcp api.talvo.test:43500: i/o timeout',
+      ping_cache_cdn: '12ms', ping_web: '9ms',
+    }),
+    SubmitSupportReport: () => 'TK4F7Q2M9X',
+    UploadSupportScreenshot: () => null,
+    ReplySupportTicket: () => null,
+    SetSupportTicketClosed: () => null,
+    CollectSupportBundle: () => 'TK4F7Q2M9X',
   }));
 
   const calls = [];

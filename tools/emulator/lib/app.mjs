@@ -18,6 +18,7 @@ import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
 import { registerStudioRoutes } from '../routes/studio.mjs';
+import { registerSupportControlRoutes, registerSupportRoutes } from '../routes/support.mjs';
 
 // Uploads (logs, screenshots, reports) stay well below this.
 export const REQUEST_BODY_LIMIT = 64 * 1024 * 1024;
@@ -35,6 +36,8 @@ export function buildRouter(state) {
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
   registerStudioRoutes(router, state);
+  registerSupportRoutes(router, state);
+  registerSupportControlRoutes(router, state);
   return router;
 }
 

@@ -63,7 +63,7 @@ export async function startEmulator({ stateDir } = {}) {
 export function request(emu, { method = 'GET', path: target = '/', body, headers = {},
   agent, servername = API_HOST, ca = emu.ca, onResponse, signal } = {}) {
   return new Promise((resolve, reject) => {
-    const payload = body === undefined ? undefined
+    const payload = body === undefined || Buffer.isBuffer(body) ? body
       : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));
     const req = https.request({
       host: '127.0.0.1',
