@@ -13,8 +13,8 @@
 #include "app/config/config_store.h"
 #include "app/config/settings.h"
 #include "app/liveness.h"
-#include "base/paths.h"
 #include "app/support_sources.h"
+#include "base/paths.h"
 #include "base/result.h"
 #include "build_settings.h"
 #include "desktop/desktop_area.h"
@@ -34,9 +34,9 @@
 #include "session/ipc_bridge.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
+#include "studio/studio_area.h"
 #include "support/map_editor_area.h"
 #include "support/server_area.h"
-#include "studio/studio_area.h"
 #include "support/support_area.h"
 
 namespace talvo {
