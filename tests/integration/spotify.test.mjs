@@ -89,6 +89,9 @@ describe('Spotify connection', { skip: !keyring && 'needs keyring-session.sh' },
   it('refuses the return of an older sign-in with a state mismatch', async (t) => {
     const { home, log } = await spotifyHome(t);
     let replay = null;
+    // The launcher must stay up until the browser has the whole error page:
+    // the event goes out just before the page does.
+    let replayOver = false;
     const { lines } = await invokeUntil(home,
       ['Login', JSON.stringify(STAFF_LOGIN), 'SpotifyStartAuth', 'SpotifyStartAuth', '--wait', '60'],
       (seen) => {
@@ -104,9 +107,9 @@ describe('Spotify connection', { skip: !keyring && 'needs keyring-session.sh' },
             const [older, newer] = visits.sort((a, b) => a.pid - b.pid);
             assert.notEqual(older.url, newer.url);
             return browse(older.url);
-          })();
+          })().finally(() => { replayOver = true; });
         }
-        return signInEnded(seen);
+        return signInEnded(seen) && replayOver;
       }, { env: standInBrowserEnv(log, { TALVO_STANDIN_BROWSER: 'record' }) });
     assert.deepEqual(lines.filter((l) => l.event?.startsWith('spotify:')),
       [{ event: 'spotify:auth-error', payload: 'State mismatch — try again.' }]);
