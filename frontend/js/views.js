@@ -23,6 +23,7 @@ export const BUILT_AT_START = Object.freeze(['home', 'account']);
 // A module exports `startView(section)`.
 export const VIEW_PARTS = Object.freeze({
   news: { styles: [], module: () => import('./news/news-view.js') },
+  'client-logs': { styles: ['css/logs.css'], module: () => import('./logs/logs-view.js') },
   cache: { styles: ['css/editors.css'] },
   'sprite-group': { styles: ['css/editors.css'] },
   model: { styles: ['css/editors.css'] },
