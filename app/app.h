@@ -29,6 +29,7 @@
 #include "session/game_state.h"
 #include "session/game_supervision.h"
 #include "session/ipc_bridge.h"
+#include "session/log_area.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
 
@@ -102,7 +103,7 @@ class App {
   // fresh token for it.
   session::IpcBridge& bridge() { return *bridge_; }
   // Started on a task of its own after the game exits with a code other
-  // than 0; by default a launcher log line. Set it before the first Play.
+  // than 0; by default the crash relay (notification and report). Set it before the first Play.
   void setCrashReport(session::CrashReport report);
 
   // The session state: the token and the signed-in user, for every area that
@@ -141,6 +142,8 @@ class App {
   identity::PermissionArea permissions_{session_, javaBinPath()};
   desktop::DesktopArea desktop_{config_, [this] { return context(); }};
   desktop::NewsArea news_{desktop::launcherAssetProxy(), build::kApiOrigin, build::kWebOrigin};
+  session::LogArea logs_{[this] { return context(); }, [this] { return session_.token(); },
+                         std::string(build::kApiOrigin) + "/api/launcher/log-upload/chunk"};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,

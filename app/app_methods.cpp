@@ -51,6 +51,7 @@ shell::MethodTable App::boundMethods() {
   append(table, permissions_.boundMethods());
   append(table, desktop_.boundMethods());
   append(table, news_.boundMethods());
+  append(table, logs_.boundMethods());
   return table;
 }
 
