@@ -52,7 +52,7 @@ Result<ClientLogSnapshot> LogArea::GetClientLogDelta(std::string path, int64_t o
   if (!path.empty() && path != log->path.string()) offset = 0;
   auto tail = tailFileFrom(log->path, offset, maximum);
   if (!tail) return tail.error().wrap("could not read client log at " + log->path.string());
-  return snapshotOf(log->path, log->source, *tail);
+  return snapshotOf(log->path, log->source, std::move(*tail));
 }
 
 Result<ClientLogSnapshot> LogArea::GetClientLogFull() {
@@ -60,7 +60,7 @@ Result<ClientLogSnapshot> LogArea::GetClientLogFull() {
   if (!log) return ClientLogSnapshot{};
   auto whole = readWholeFileEnd(log->path);
   if (!whole) return whole.error().wrap("could not read client log at " + log->path.string());
-  return snapshotOf(log->path, log->source, *whole);
+  return snapshotOf(log->path, log->source, std::move(*whole));
 }
 
 Result<ClientLogSnapshot> LogArea::GetLauncherLogDelta(int64_t offset, int64_t maximum) {
@@ -69,7 +69,7 @@ Result<ClientLogSnapshot> LogArea::GetLauncherLogDelta(int64_t offset, int64_t m
   if (!info || info->directory) return ClientLogSnapshot{};
   auto tail = tailFileFrom(path, offset, maximum);
   if (!tail) return tail.error().wrap("could not read launcher log");
-  return snapshotOf(path, kLauncherSource, *tail);
+  return snapshotOf(path, kLauncherSource, std::move(*tail));
 }
 
 Result<ClientLogSnapshot> LogArea::GetLauncherLogFull() {
@@ -81,7 +81,7 @@ Result<ClientLogSnapshot> LogArea::GetLauncherLogFull() {
   if (info->directory) return ClientLogSnapshot{};
   auto whole = readWholeFileEnd(path);
   if (!whole) return whole.error().wrap("could not read launcher log");
-  return snapshotOf(path, kLauncherSource, *whole);
+  return snapshotOf(path, kLauncherSource, std::move(*whole));
 }
 
 Result<std::string> LogArea::SaveLogTail(std::string text) {

@@ -2,14 +2,14 @@
 //
 //   bench_logs_client [--rounds N] [--curl PATH] [--upload-mib N]
 //
-// 1. GetClientLogFull on a 2 GiB client log (sparse but for its last 64 MiB,
-//    which hold text): the time of one call against `tail -c 16777216`, and
-//    how much the process's peak memory grew over all calls (the content is
-//    16 MiB, so a read that stays flat grows by a small multiple of that).
-// 2. Uploading a 100 MiB client log in 2 MiB chunks to the services
+// 1. Uploading a 100 MiB client log in 2 MiB chunks to the services
 //    emulator: uploadClientLogChunks against the curl tool posting the same
 //    chunks as the same multipart forms over one connection, and the peak
 //    memory growth of the upload.
+// 2. GetClientLogFull on a 2 GiB client log (sparse but for its last 64 MiB,
+//    which hold text): the time of one call against `tail -c 16777216`, and
+//    how much the process's peak memory grew over all calls (the content is
+//    16 MiB, so a read that stays flat grows by a small multiple of that).
 // Needs the emulator on the development build's connect-to port for the
 // upload (run.sh starts it). Figures are reported, never asserted.
 #include <fcntl.h>
@@ -114,39 +114,8 @@ int main(int argc, char** argv) {
   std::vector<bench::TableRow> rows;
   int status = 0;
 
-  // 1. The whole-file read of a 2 GiB log.
-  if (!makeLog(log, int64_t{2} << 30, int64_t{64} << 20)) {
-    std::fprintf(stderr, "could not write %s\n", log.c_str());
-    return 1;
-  }
-  session::LogArea area{[] { return nullptr; }, [] { return std::string(); }, ""};
-  std::vector<double> ours;
-  std::vector<double> tails;
-  double rssBefore = peakRssMiB();
-  size_t contentBytes = 0;
-  for (int round = 0; round < rounds; ++round) {
-    auto start = Clock::now();
-    auto full = area.GetClientLogFull();
-    ours.push_back(millisSince(start));
-    if (!full) {
-      std::fprintf(stderr, "GetClientLogFull: %s\n", full.message().c_str());
-      return 1;
-    }
-    contentBytes = full->Content.size();
-    auto tail = timeProcess({"tail", "-c", "16777216", log.string()});
-    if (!tail) {
-      std::fprintf(stderr, "%s\n", tail.message().c_str());
-      return 1;
-    }
-    tails.push_back(*tail);
-  }
-  double rssGrowth = peakRssMiB() - rssBefore;
-  rows.push_back({"GetClientLogFull, 2 GiB log", median(ours), "tail -c 16777216", median(tails), "ms", 0, false});
-  rows.push_back({"peak memory growth over " + std::to_string(rounds) + " reads", rssGrowth, "content returned",
-                  static_cast<double>(contentBytes) / 1048576.0, "MiB", 0, false});
-  std::filesystem::remove(log);
-
-  // 2. The upload of a large client log, when the emulator answers.
+  // 1. The upload of a large client log, when the emulator answers. It runs
+  // first, so the peak memory it adds is not hidden by the read's.
   const char* control = ::getenv("TALVO_EMULATOR_CONTROL");
   if (control != nullptr) {
     bench::EmulatorControl emulator(control);
@@ -219,6 +188,42 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "TALVO_EMULATOR_CONTROL not set: the upload is left out\n");
   }
+  // 2. The whole-file read of a 2 GiB log.
+  if (!makeLog(log, int64_t{2} << 30, int64_t{64} << 20)) {
+    std::fprintf(stderr, "could not write %s\n", log.c_str());
+    return 1;
+  }
+  session::LogArea area{[] { return nullptr; }, [] { return std::string(); }, ""};
+  std::vector<double> ours;
+  std::vector<double> tails;
+  double rssBefore = peakRssMiB();
+  size_t contentBytes = 0;
+  for (int round = 0; round < rounds; ++round) {
+    auto start = Clock::now();
+    auto full = area.GetClientLogFull();
+    ours.push_back(millisSince(start));
+    if (!full) {
+      std::fprintf(stderr, "GetClientLogFull: %s\n", full.message().c_str());
+      return 1;
+    }
+    contentBytes = full->Content.size();
+  }
+  // Measured before the reference runs: its output is read into this
+  // process too.
+  double rssGrowth = peakRssMiB() - rssBefore;
+  for (int round = 0; round < rounds; ++round) {
+    auto tail = timeProcess({"tail", "-c", "16777216", log.string()});
+    if (!tail) {
+      std::fprintf(stderr, "%s\n", tail.message().c_str());
+      return 1;
+    }
+    tails.push_back(*tail);
+  }
+  rows.push_back({"GetClientLogFull, 2 GiB log", median(ours), "tail -c 16777216", median(tails), "ms", 0, false});
+  rows.push_back({"peak memory growth over " + std::to_string(rounds) + " reads", rssGrowth, "content returned",
+                  static_cast<double>(contentBytes) / 1048576.0, "MiB", 0, false});
+  std::filesystem::remove(log);
+
   std::filesystem::remove_all(home);
   bench::printTable("Log access", rows);
   return status;
