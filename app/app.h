@@ -32,6 +32,7 @@
 #include "session/game_state.h"
 #include "session/game_supervision.h"
 #include "session/ipc_bridge.h"
+#include "session/log_area.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
 #include "studio/studio_area.h"
@@ -109,7 +110,7 @@ class App {
   // fresh token for it.
   session::IpcBridge& bridge() { return *bridge_; }
   // Started on a task of its own after the game exits with a code other
-  // than 0; by default a launcher log line. Set it before the first Play.
+  // than 0; by default the crash relay (notification and report). Set it before the first Play.
   void setCrashReport(session::CrashReport report);
 
   // The session state: the token and the signed-in user, for every area that
@@ -161,6 +162,8 @@ class App {
                                  .clientIdFile = installRoot() / "spotify.json"}};
   studio::StudioArea studio_{session_};
   support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
+  session::LogArea logs_{[this] { return context(); }, [this] { return session_.token(); },
+                         std::string(build::kApiOrigin) + "/api/launcher/log-upload/chunk"};
   std::unique_ptr<identity::HandoffListener> handoff_;  // set by startup(), ended by shutdown()
 
   // Play's last step, under the launch lock: the final checks, the bridge,

@@ -8,9 +8,11 @@
 #include "app/play_preparation.h"
 #include "base/paths.h"
 #include "build_settings.h"
+#include "desktop/desktop_notifications.h"
 #include "install/client_install.h"
 #include "install/file_digest_memo.h"
 #include "install/install_paths.h"
+#include "session/crash_relay.h"
 #include "session/java_command.h"
 #include "session/play_request.h"
 
@@ -29,8 +31,19 @@ std::string apiHost() {
   return std::string(origin.substr(0, origin.find(':')));
 }
 
-void logUncleanExit(int exitCode, std::chrono::system_clock::time_point) {
-  logLine("game: unclean exit (code=" + std::to_string(exitCode) + "); no crash report is sent");
+// The notification and, for a signed-in player, the report to the services.
+session::CrashReport crashRelayReport(identity::SessionState& session) {
+  return [&session](int exitCode, std::chrono::system_clock::time_point started) {
+    logLine("game: unclean exit (code=" + std::to_string(exitCode) + ")");
+    session::CrashRelay relay;
+    relay.installRoot = installRoot();
+    relay.launcherLog = logPath();
+    relay.url = std::string(build::kApiOrigin) + "/api/launcher/crash-relay";
+    relay.token = [&session] { return session.token(); };
+    relay.clientVersion = [root = relay.installRoot] { return install::readLocalClientVersion(root); };
+    relay.notify = desktop::showToast;
+    session::reportJVMCrash(relay, exitCode, started);
+  };
 }
 
 }  // namespace
@@ -78,7 +91,7 @@ Status App::launchPreparedGame(shell::ShellContext* ctx) {
   session::CrashReport crashReport;
   {
     std::lock_guard reportLock(crashReportMu_);
-    crashReport = crashReport_ ? crashReport_ : logUncleanExit;
+    crashReport = crashReport_ ? crashReport_ : crashRelayReport(session_);
   }
   return session::startGame(game_, argv, root, std::move(emit), std::move(crashReport));
 }

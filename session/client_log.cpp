@@ -22,11 +22,11 @@ ClientLogSnapshot describeLog(const std::filesystem::path& path, const std::stri
   return snapshot;
 }
 
-ClientLogSnapshot snapshotOf(const std::filesystem::path& path, const std::string& source, const FileTail& tail) {
+ClientLogSnapshot snapshotOf(const std::filesystem::path& path, const std::string& source, FileTail tail) {
   ClientLogSnapshot snapshot;
   snapshot.Path = path.string();
   snapshot.Source = source;
-  snapshot.Content = tail.content;
+  snapshot.Content = std::move(tail.content);
   snapshot.Size = tail.size;
   snapshot.ModifiedAt = rfc3339NanoUtc(tail.modified);
   snapshot.FromOffset = tail.fromOffset;
@@ -71,7 +71,7 @@ ClientLogSnapshot readClientLogTail(const std::filesystem::path& installRoot, in
   if (!log) return {};
   auto tail = tailFileFrom(log->path, 0, maximum);
   if (!tail) return describeLog(log->path, log->source, log->info);
-  return snapshotOf(log->path, log->source, *tail);
+  return snapshotOf(log->path, log->source, std::move(*tail));
 }
 
 }  // namespace talvo::session

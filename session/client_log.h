@@ -33,7 +33,7 @@ void to_json(Json& json, const ClientLogSnapshot& snapshot);
 // Path, source, size and time of `info`, nothing read yet.
 ClientLogSnapshot describeLog(const std::filesystem::path& path, const std::string& source, const FileInfo& info);
 // The same filled in from a read.
-ClientLogSnapshot snapshotOf(const std::filesystem::path& path, const std::string& source, const FileTail& tail);
+ClientLogSnapshot snapshotOf(const std::filesystem::path& path, const std::string& source, FileTail tail);
 
 inline constexpr const char kLatestSessionLog[] = "session-latest.txt";
 inline constexpr const char kPreviousSessionLog[] = "session-previous.txt";

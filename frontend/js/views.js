@@ -27,6 +27,7 @@ export const VIEW_PARTS = Object.freeze({
   server: { styles: ['css/staff.css'], module: () => import('./server/server-view.js') },
   music: { styles: ['css/music.css'], module: () => import('./music/music-view.js') },
   support: { styles: ['css/support.css'], module: () => import('./support/support-view.js') },
+  'client-logs': { styles: ['css/logs.css'], module: () => import('./logs/logs-view.js') },
   cache: { styles: ['css/editors.css'], module: () => import('./studio/cache-view.js') },
   'sprite-group': { styles: ['css/editors.css'] },
   model: { styles: ['css/editors.css'] },

@@ -31,7 +31,8 @@ async function playerHome(t, script) {
     playUntil: async (until, ...calls) => (await invokeUntil(home, [...calls, '--wait', '120'], until)).lines,
     // The stand-in's session logs: {uuid, text} for each.
     sessions: async () => {
-      const names = await readdir(path.join(root, 'logs')).catch(() => []);
+      // Only the per-session files: logs/ also holds the running session-latest.txt.
+      const names = (await readdir(path.join(root, 'logs')).catch(() => [])).filter((name) => /^session-.*\.log$/.test(name));
       return Promise.all(names.map(async (name) => ({
         uuid: /^session-(.*)\.log$/.exec(name)[1],
         text: await readFile(path.join(root, 'logs', name), 'utf8'),

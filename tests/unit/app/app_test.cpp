@@ -139,7 +139,7 @@ TEST_F(AppTest, TheMethodTableMergesTheAreasWithoutDuplicateNames) {
     EXPECT_TRUE(names.insert(method.name).second) << "bound twice: " << method.name;
   }
   for (const char* name : {"Login", "GetAccount", "LogoutAll", "TwoFactorConfirm", "ObserveDevice", "ShowToast",
-                           "ShowPrivacyNoticeIfNeeded"}) {
+                           "ShowPrivacyNoticeIfNeeded", "GetClientLogDelta", "UploadClientLog", "ListCrashLogs"}) {
     EXPECT_EQ(names.count(name), 1u) << name;
   }
 }

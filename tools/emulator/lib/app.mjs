@@ -12,6 +12,7 @@ import { CONTROL_PREFIX, registerControlRoutes } from '../routes/control.mjs';
 import { registerIdentityRoutes } from '../routes/identity.mjs';
 import { registerLauncherRoutes } from '../routes/launcher.mjs';
 import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
+import { registerLogUploadRoutes } from '../routes/log-upload.mjs';
 import { registerMapRoutes } from '../routes/map.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
@@ -31,6 +32,7 @@ export function buildRouter(state) {
   registerRuntimeRoutes(router, state);
   registerIdentityRoutes(router, state);
   registerLogIngestRoutes(router, state);
+  registerLogUploadRoutes(router, state);
   registerMapRoutes(router);
   registerAssetRoutes(router, state);
   registerServerAdminRoutes(router, state);

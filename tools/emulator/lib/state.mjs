@@ -35,6 +35,9 @@ export class EmulatorState {
     this.accounts = seedAccounts();
     this.identity = new IdentityState();
     this.logIngest = [];  // accepted log-ingest batches, oldest first
+    this.logUploads = [];  // finished client-log uploads, oldest first
+    this.logUploadsOpen = new Map();  // upload id -> an upload under way
+    this.crashRelays = [];  // crash reports, oldest first
     this.devices = new Map();  // device hash -> the last device report for it
     this.launcherDocument = defaultLauncherDocument();
     this.news = defaultNews();  // the articles of /api/launcher/updates

@@ -40,11 +40,28 @@ describe('stand-in game client releases', () => {
     fs.writeFileSync(path.join(dir, 'talvo-standin.txt'), 'mode=fail\nexitCode=9\nrunMillis=0\n');
     const run = spawnSync('java', ['-Dtalvo.musicVolume=35', '-jar', jar], { cwd: dir, encoding: 'utf8' });
     assert.equal(run.status, 9, run.stderr);
-    const [log] = fs.readdirSync(path.join(dir, 'logs'));
+    const names = fs.readdirSync(path.join(dir, 'logs')).sort();
+    assert.equal(names.length, 2, names.join(', '));
+    const [log, running] = names;
     assert.match(log, /^session-[0-9a-f-]{36}\.log$/);
+    assert.equal(running, 'session-latest.txt');
     const text = fs.readFileSync(path.join(dir, 'logs', log), 'utf8');
     assert.match(text, /^talvo\.musicVolume=35$/m);
     assert.match(text, /^no bridge port given$/m);
+    // The running log has the same lines, each as the client's log writes it.
+    assert.match(fs.readFileSync(path.join(dir, 'logs', running), 'utf8'), /Z \[standin\] INFO talvo\.musicVolume=35\n/);
+
+    // On request the running log gets what real logs hold: bytes that are not
+    // UTF-8, a character written in two parts, a very long line; the previous
+    // run's log moves to session-previous.txt.
+    fs.writeFileSync(path.join(dir, 'talvo-standin.txt'), 'mode=clean\nawkwardBytes=1\nlongLineBytes=5000\nrunMillis=0\n');
+    const again = spawnSync('java', ['-jar', jar], { cwd: dir });
+    assert.equal(again.status, 0, String(again.stderr));
+    const bytes = fs.readFileSync(path.join(dir, 'logs', 'session-latest.txt'));
+    assert.ok(bytes.includes(Buffer.from([0x62, 0x61, 0x64, 0x20, 0xff, 0xfe])), 'invalid bytes written as they are');
+    assert.ok(bytes.includes(Buffer.from('split € sign\n')), 'the split character is whole once both parts are in');
+    assert.ok(bytes.toString('latin1').split('\n').some((line) => line.length >= 5000), 'one very long line');
+    assert.match(fs.readFileSync(path.join(dir, 'logs', 'session-previous.txt'), 'utf8'), /talvo\.musicVolume=35/);
   });
 
   it('publish other versions runnable on request, and placeholders otherwise', async (t) => {

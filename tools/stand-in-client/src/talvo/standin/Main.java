@@ -19,7 +19,8 @@ import java.util.UUID;
  * A stand-in for the Talvo game client, for tests of the launcher. It reads the
  * "talvo." system properties, connects to the launcher's bridge, says hello with
  * the one-time token and a session id, streams log records, writes a session log
- * under "logs" in its working directory, and ends the way its script file asks.
+ * under "logs" in its working directory (and, as the real client does, its running
+ * log "logs/session-latest.txt"), and ends the way its script file asks.
  */
 public final class Main {
   private Main() {}
@@ -36,12 +37,23 @@ public final class Main {
         .forEach(name -> sessionLog.add(name + "=" + System.getProperty(name)));
     sessionLog.add("heap max " + Runtime.getRuntime().maxMemory());
     writeSessionLog(workDir, sessionUuid, sessionLog);
+    try (SessionLog running = SessionLog.open(workDir)) {
+      run(workDir, script, sessionUuid, sessionLog, running);
+    }
+    writeSessionLog(workDir, sessionUuid, sessionLog);
+    finish(workDir, script);
+  }
 
+  private static void run(Path workDir, Script script, String sessionUuid, List<String> sessionLog, SessionLog running)
+      throws IOException, InterruptedException {
+    for (String line : sessionLog) running.line("INFO", "standin", line);
+    if (script.longLineBytes > 0) running.longLine(script.longLineBytes);
+    if (script.awkwardBytes) running.awkwardBytes();
     String port = System.getProperty("talvo.ipcPort");
     String token = System.getProperty("talvo.ipcToken", "");
     if (port != null) {
       try (Socket socket = new Socket(InetAddress.getLoopbackAddress(), Integer.parseInt(port))) {
-        talk(socket, script, token, sessionUuid, sessionLog);
+        talk(socket, script, token, sessionUuid, sessionLog, running);
       } catch (IOException e) {
         sessionLog.add("bridge: " + e.getMessage());
       }
@@ -49,12 +61,11 @@ public final class Main {
       sessionLog.add("no bridge port given");
       Thread.sleep(script.runMillis);
     }
-    writeSessionLog(workDir, sessionUuid, sessionLog);
-    finish(workDir, script);
+    if (script.mode.equals("fatal")) running.line("ERROR", "standin", "java.lang.IllegalStateException: stand-in crash");
   }
 
-  private static void talk(Socket socket, Script script, String token, String sessionUuid, List<String> sessionLog)
-      throws IOException, InterruptedException {
+  private static void talk(Socket socket, Script script, String token, String sessionUuid, List<String> sessionLog,
+      SessionLog running) throws IOException, InterruptedException {
     OutputStream out = socket.getOutputStream();
     if (script.mode.equals("silent")) {
       Thread.sleep(script.runMillis);
@@ -68,6 +79,8 @@ public final class Main {
     int records = script.mode.equals("flood") ? script.floodRecords : script.records;
     StringBuilder batch = new StringBuilder();
     for (int i = 1; i <= records; i++) {
+      String level = i % 10 == 0 ? "WARN" : "INFO";
+      running.buffer(Instant.now() + " [standin] " + level + " record " + i + " of " + records + "\n");
       batch.append("{\"type\":\"log\",\"level\":\"info\",\"logger\":\"standin\",\"msg\":")
           .append(Json.quote("record " + i + " of " + records))
           .append(",\"ts\":")
@@ -76,6 +89,7 @@ public final class Main {
       if (batch.length() > 64 * 1024 || i == records) {
         out.write(batch.toString().getBytes(StandardCharsets.UTF_8));
         batch.setLength(0);
+        running.flush();
       }
     }
     out.flush();

@@ -16,6 +16,8 @@ import java.nio.file.Path;
  * floodRecords=N   records sent in the flood mode (100000)
  * runMillis=N      how long it stays after sending (500)
  * exitCode=N       exit status for clean and fail (0; fail uses 1 when 0)
+ * awkwardBytes=1   the session log also gets non-UTF-8 bytes and a split character (0)
+ * longLineBytes=N  the session log also gets one line of N bytes (0: none)
  * </pre>
  */
 final class Script {
@@ -26,6 +28,8 @@ final class Script {
   int floodRecords = 100000;
   long runMillis = 500;
   int exitCode = 0;
+  boolean awkwardBytes = false;
+  int longLineBytes = 0;
 
   static Script read(Path file) throws IOException {
     Script script = new Script();
@@ -41,6 +45,8 @@ final class Script {
         case "floodRecords": script.floodRecords = Integer.parseInt(value); break;
         case "runMillis": script.runMillis = Long.parseLong(value); break;
         case "exitCode": script.exitCode = Integer.parseInt(value); break;
+        case "awkwardBytes": script.awkwardBytes = value.equals("1"); break;
+        case "longLineBytes": script.longLineBytes = Integer.parseInt(value); break;
         default: break;
       }
     }
