@@ -8,14 +8,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { applyScheme } from '../support/appearance.mjs';
-import { seriousFindings } from '../support/axe.mjs';
 import { STAFF, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
+import { auditAtEverySize } from '../support/view-audit.mjs';
 
 before(startBrowser);
 after(stopBrowser);
 
-const SIZES = [[1024, 700], [1280, 800], [1920, 1080]];
 const HOSTILE = '<img src=x data-evil="1">';
 
 // The fake's overview: counts with one the services couldn't read, and two
@@ -118,20 +116,10 @@ describe('cache overview', () => {
     await page.waitForFunction(() => document.querySelectorAll('#cacheHistory > li').length === 4);
     await page.mouse.move(0, 0);
     const findings = [];
-    for (const scheme of ['dark', 'light']) {
-      await applyScheme(page, scheme);
-      for (const [width, height] of SIZES) {
-        await page.setViewportSize({ width, height });
-        findings.push(...(await seriousFindings(page)).map((finding) => `${scheme} ${width}x${height}: ${finding}`));
-        const overflow = await page.evaluate(() => {
-          const view = document.querySelector('section.view[data-view="cache"]');
-          return [...view.querySelectorAll('.card, .cache-commit, .cache-count')]
-            .filter((node) => node.scrollWidth > node.clientWidth + 1).map((node) => node.className);
-        });
-        assert.deepEqual(overflow, [], `${scheme} ${width}x${height}: nothing wider than its box`);
-        await screenshot(`page-cache-${scheme}-${width}x${height}`);
-      }
-    }
+    findings.push(...(await auditAtEverySize(page, screenshot, {
+      view: 'cache',
+      boxes: '.card, .cache-commit, .cache-count',
+    })));
     assert.deepEqual(findings, []);
   });
 });

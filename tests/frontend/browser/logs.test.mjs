@@ -8,15 +8,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { applyScheme } from '../support/appearance.mjs';
-import { seriousFindings } from '../support/axe.mjs';
 import { STAFF, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
 import { contrastShortfalls } from '../support/contrast.mjs';
+import { auditAtEverySize } from '../support/view-audit.mjs';
 
 before(startBrowser);
 after(stopBrowser);
 
-const SIZES = [[1024, 700], [1280, 800], [1920, 1080]];
 
 // Two growing files in the page, read with the delta rules the native side
 // uses (a caller behind or past the end gets the whole file), the crash
@@ -193,20 +191,11 @@ describe('log viewer quality', () => {
       { what: 'debug level', selector: '#logsList .log-lvl-dbg', property: 'color', behind: '#logsList', minimum: 4.5 },
       { what: 'filter border', selector: '#logsFilter', property: 'borderTopColor', behind: '.logs-card', minimum: 3 },
     ];
-    for (const scheme of ['dark', 'light']) {
-      await applyScheme(page, scheme);
-      for (const [width, height] of SIZES) {
-        await page.setViewportSize({ width, height });
-        findings.push(...(await seriousFindings(page)).map((finding) => `${scheme} ${width}x${height}: ${finding}`));
-        const overflow = await page.evaluate(() => {
-          const view = document.querySelector('section.view[data-view="client-logs"]');
-          return [...view.querySelectorAll('.logs-card, .logs-toolbar, .logs-actions, .logs-tabs')]
-            .filter((node) => node.scrollWidth > node.clientWidth + 1).map((node) => node.className);
-        });
-        assert.deepEqual(overflow, [], `${scheme} ${width}x${height}: nothing wider than its box`);
-        await screenshot(`page-logs-${scheme}-${width}x${height}`);
-      }
-    }
+    findings.push(...(await auditAtEverySize(page, screenshot, {
+      view: 'client-logs',
+      boxes: '.logs-card, .logs-toolbar, .logs-actions, .logs-tabs',
+      name: 'logs',
+    })));
     findings.push(...(await contrastShortfalls(page, checks)));
     assert.deepEqual(findings, []);
   });

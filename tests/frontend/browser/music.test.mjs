@@ -9,15 +9,13 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { pngImage } from '../../../tools/emulator/lib/images.mjs';
-import { applyScheme } from '../support/appearance.mjs';
-import { seriousFindings } from '../support/axe.mjs';
 import { contrastShortfalls } from '../support/contrast.mjs';
 import { STAFF, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
+import { auditAtEverySize } from '../support/view-audit.mjs';
 
 before(startBrowser);
 after(stopBrowser);
 
-const SIZES = [[1024, 700], [1280, 800], [1920, 1080]];
 const ART = pngImage(300, 300, 11);
 
 const CONNECTED = { connected: true, configured: true, restricted: false, display_name: 'Demo <b>Listener</b>' };
@@ -213,17 +211,10 @@ describe('music view', () => {
     ];
     assert.deepEqual(await contrastShortfalls(page, checks), []);
     const findings = [];
-    for (const scheme of ['dark', 'light']) {
-      await applyScheme(page, scheme);
-      for (const [width, height] of SIZES) {
-        await page.setViewportSize({ width, height });
-        findings.push(...(await seriousFindings(page)).map((finding) => `${scheme} ${width}x${height}: ${finding}`));
-        const overflow = await page.evaluate(() => [...document.querySelectorAll('.music-card, .music-title, .music-controls')]
-          .filter((node) => node.scrollWidth > node.clientWidth + 1).map((node) => node.className));
-        assert.deepEqual(overflow, [], `${scheme} ${width}x${height}: nothing wider than its box`);
-        await screenshot(`page-music-${scheme}-${width}x${height}`);
-      }
-    }
+    findings.push(...(await auditAtEverySize(page, screenshot, {
+      boxes: '.music-card, .music-title, .music-controls',
+      name: 'music',
+    })));
     assert.deepEqual(findings, []);
   });
 });

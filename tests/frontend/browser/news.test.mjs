@@ -9,14 +9,12 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { pngImage } from '../../../tools/emulator/lib/images.mjs';
-import { applyScheme } from '../support/appearance.mjs';
-import { seriousFindings } from '../support/axe.mjs';
 import { PLAYER, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
+import { auditAtEverySize } from '../support/view-audit.mjs';
 
 before(startBrowser);
 after(stopBrowser);
 
-const SIZES = [[1024, 700], [1280, 800], [1920, 1080]];
 const COVER = pngImage(320, 160, 7);
 
 // Cover 7 loads; cover 8 answers as the proxy does for an upstream that sent
@@ -132,20 +130,10 @@ describe('news view', () => {
     await coversSettled(page);
     await page.mouse.move(0, 0);
     const findings = [];
-    for (const scheme of ['dark', 'light']) {
-      await applyScheme(page, scheme);
-      for (const [width, height] of SIZES) {
-        await page.setViewportSize({ width, height });
-        findings.push(...(await seriousFindings(page)).map((finding) => `${scheme} ${width}x${height}: ${finding}`));
-        const overflow = await page.evaluate(() => {
-          const view = document.querySelector('section.view[data-view="news"]');
-          return [...view.querySelectorAll('.news-card, .news-title, .news-more')]
-            .filter((node) => node.scrollWidth > node.clientWidth + 1).map((node) => node.className);
-        });
-        assert.deepEqual(overflow, [], `${scheme} ${width}x${height}: nothing wider than its box`);
-        await screenshot(`page-news-${scheme}-${width}x${height}`);
-      }
-    }
+    findings.push(...(await auditAtEverySize(page, screenshot, {
+      view: 'news',
+      boxes: '.news-card, .news-title, .news-more',
+    })));
     assert.deepEqual(findings, []);
   });
 });

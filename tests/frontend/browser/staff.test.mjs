@@ -9,15 +9,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { applyScheme } from '../support/appearance.mjs';
-import { seriousFindings } from '../support/axe.mjs';
 import { openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
 import { contrastShortfalls } from '../support/contrast.mjs';
+import { auditAtEverySize } from '../support/view-audit.mjs';
 
 before(startBrowser);
 after(stopBrowser);
 
-const SIZES = [[1024, 700], [1280, 800], [1920, 1080]];
 const ALL_STAFF = [
   'view-admin', 'game.admin-panel', 'game.command.kick', 'game.moderation.punish', 'game.moderation.permanent-ban',
   'game.live-sync',
@@ -300,20 +298,10 @@ describe('staff views audit', () => {
         ];
       assert.deepEqual(await contrastShortfalls(page, checks), []);
       const findings = [];
-      for (const scheme of ['dark', 'light']) {
-        await applyScheme(page, scheme);
-        for (const [width, height] of SIZES) {
-          await page.setViewportSize({ width, height });
-          findings.push(...(await seriousFindings(page)).map((finding) => `${scheme} ${width}x${height}: ${finding}`));
-          const overflow = await page.evaluate((view) => {
-            const section = document.querySelector(`section.view[data-view="${view}"]`);
-            return [...section.querySelectorAll('.card, .staff-card-value, .staff-head')]
-              .filter((node) => node.scrollWidth > node.clientWidth + 1).map((node) => node.className);
-          }, name);
-          assert.deepEqual(overflow, [], `${scheme} ${width}x${height}: nothing wider than its box`);
-          await screenshot(`page-${name}-${scheme}-${width}x${height}`);
-        }
-      }
+      findings.push(...(await auditAtEverySize(page, screenshot, {
+        view: name,
+        boxes: '.card, .staff-card-value, .staff-head',
+      })));
       assert.deepEqual(findings, []);
     });
   }

@@ -9,15 +9,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { applyScheme } from '../support/appearance.mjs';
-import { seriousFindings } from '../support/axe.mjs';
 import { PLAYER, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
 import { contrastShortfalls, shortfallsNow } from '../support/contrast.mjs';
+import { auditAtEverySize } from '../support/view-audit.mjs';
 
 before(startBrowser);
 after(stopBrowser);
 
-const SIZES = [[1024, 700], [1280, 800], [1920, 1080]];
 const HOSTILE = '<img src=x onerror="window.pwned=1">';
 const REFUSED = 'Choose at most five PNG, JPEG or WebP screenshots, each at most 10 MB.';
 // A one-pixel PNG, and JPEG-like bytes (the view only reads them).
@@ -315,21 +313,11 @@ describe('page quality', () => {
       { what: 'ticket button border', selector: '.support-ticket', property: 'borderTopColor', behind: '.support-card', minimum: 3 },
     ];
     const findings = [];
-    for (const scheme of ['dark', 'light']) {
-      await applyScheme(page, scheme);
-      findings.push(...(await shortfallsNow(page, checks, scheme)));
-      for (const [width, height] of SIZES) {
-        await page.setViewportSize({ width, height });
-        findings.push(...(await seriousFindings(page)).map((finding) => `${scheme} ${width}x${height}: ${finding}`));
-        const overflow = await page.evaluate(() => {
-          const view = document.querySelector('section.view[data-view="support"]');
-          return [...view.querySelectorAll('.support-card, .support-ticket, .support-message, .button')]
-            .filter((node) => node.scrollWidth > node.clientWidth + 1).map((node) => node.id || node.className);
-        });
-        assert.deepEqual(overflow, [], `${scheme} ${width}x${height}: nothing wider than its box`);
-        await screenshot(`page-support-${scheme}-${width}x${height}`);
-      }
-    }
+    findings.push(...(await auditAtEverySize(page, screenshot, {
+      view: 'support',
+      boxes: '.support-card, .support-ticket, .support-message, .button',
+      perScheme: (scheme) => shortfallsNow(page, checks, scheme),
+    })));
     findings.push(...(await contrastShortfalls(page, checks)));
     assert.deepEqual(findings, []);
   });
