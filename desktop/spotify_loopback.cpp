@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "base/socket_owner.h"
+#include "shell/soup_peer.h"
 
 namespace talvo::desktop {
 
@@ -73,21 +73,7 @@ void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashT
 
 gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
   auto* state = static_cast<SpotifyLoopback::State*>(data);
-  auto owner = loopbackPeerOwner(g_socket_get_fd(g_socket_connection_get_socket(connection)));
-  if (!owner.ok() || *owner != geteuid()) {
-    state->log(std::string("spotify loopback listener: closed a connection of ") +
-               (owner.ok() ? "user " + std::to_string(*owner) : owner.message()));
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-    return TRUE;
-  }
-  GError* failure = nullptr;
-  GSocketAddress* local = g_socket_connection_get_local_address(connection, nullptr);
-  GSocketAddress* remote = g_socket_connection_get_remote_address(connection, nullptr);
-  if (!soup_server_accept_iostream(state->server, G_IO_STREAM(connection), local, remote, &failure)) {
-    state->log("spotify loopback listener: " + takeMessage(failure));
-  }
-  if (local != nullptr) g_object_unref(local);
-  if (remote != nullptr) g_object_unref(remote);
+  shell::serveSameUserConnection(state->server, connection, "spotify loopback listener", state->log);
   return TRUE;
 }
 

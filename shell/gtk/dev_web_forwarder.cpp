@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "base/socket_owner.h"
+#include "shell/soup_peer.h"
 
 namespace talvo::shell {
 
@@ -151,22 +151,7 @@ void onRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable*
 
 gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
   auto* state = static_cast<DevWebForwarder::State*>(data);
-  GSocket* socket = g_socket_connection_get_socket(connection);
-  auto owner = loopbackPeerOwner(g_socket_get_fd(socket));
-  if (!owner.ok() || *owner != geteuid()) {
-    state->log(std::string("dev web forwarder: closed a connection of ") +
-               (owner.ok() ? "user " + std::to_string(*owner) : owner.message()));
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-    return TRUE;
-  }
-  GError* failure = nullptr;
-  GSocketAddress* local = g_socket_connection_get_local_address(connection, nullptr);
-  GSocketAddress* remote = g_socket_connection_get_remote_address(connection, nullptr);
-  if (!soup_server_accept_iostream(state->server, G_IO_STREAM(connection), local, remote, &failure)) {
-    state->log("dev web forwarder: " + takeMessage(failure));
-  }
-  if (local != nullptr) g_object_unref(local);
-  if (remote != nullptr) g_object_unref(remote);
+  serveSameUserConnection(state->server, connection, "dev web forwarder", state->log);
   return TRUE;
 }
 
