@@ -51,10 +51,13 @@ async function setFilter(driver, text) {
     input.dispatchEvent(new Event('input'));`, text);
 }
 
-async function rowsMatching(driver, test, what) {
+// Waits until the list shows rows that all match `every` and pass `test`:
+// the list redraws at the next animation frame, so rows read right after a
+// filter change may still be the old ones.
+async function rowsMatching(driver, every, test, what) {
   return waitFor(async () => {
     const shown = await rows(driver);
-    return test(shown) && shown;
+    return shown.every((row) => every.test(row.msg)) && test(shown) && shown;
   }, { timeoutMs: 30000, what });
 }
 
@@ -100,32 +103,39 @@ describe('the log viewer in the launcher window', () => {
     await waitFor(async () => (await playText(driver)) === 'Stop', { timeoutMs: 60000, what: 'the game to run' });
 
     // The combined pane streams the flood while the client runs.
+    // (The launcher's lines of each poll come after the client's, so the
+    // flood's lines are looked for through a filter, not at the list's end.)
     await driver.findElement({ css: '.sidebar [data-view="client-logs"]' }).click();
-    await waitFor(async () => {
-      const shown = await rows(driver);
-      return shown.some((row) => /\[standin\] (INFO|WARN) record \d+ of 100000$/.test(row.msg));
-    }, { timeoutMs: 30000, what: 'flood lines in the combined pane' });
+    await waitFor(() => driver.executeScript(
+      'return document.querySelector(\'section[data-view="client-logs"].active #logsFilter\') !== null'),
+    { what: 'the log viewer to show' });
+    await setFilter(driver, 'record \\d+ of 100000$');
+    const flood = await rowsMatching(driver, /record \d+ of 100000$/, (shown) => shown.length > 0, 'flood lines in the combined pane')
+      .catch(async (error) => {
+        throw new Error(`${error.message}; status: ${await textOf(driver, 'logsStatus')}; rows: ${JSON.stringify(await rows(driver))}`);
+      });
+    assert.ok(flood.every((row) => /\[standin\] (INFO|WARN) record \d+ of 100000$/.test(row.msg)), JSON.stringify(flood[0]));
     assert.equal(await playText(driver), 'Stop', 'the flood reached the viewer while the client ran');
-    assert.equal((await viewState(driver)).active, 'combined');
+    await setFilter(driver, '');
     await shot('window-logs-combined-flood');
 
     // A regular expression: the flood's last ten records, from the client's log.
     await setFilter(driver, 'record 9999\\d of 100000$');
-    const last = await rowsMatching(driver, (shown) => shown.length === 10, 'the last ten records');
+    const last = await rowsMatching(driver, /record 9999\d of 100000$/, (shown) => shown.length === 10, 'the last ten records');
     assert.deepEqual(last.map((row) => row.msg.replace(/^.* record /, '')),
       Array.from({ length: 10 }, (_, index) => `${99990 + index} of 100000`));
     assert.ok(last.every((row) => row.src === 'session-latest.txt'), JSON.stringify(last[0]));
     assert.match(await textOf(driver, 'logsStatus'), /^Streaming · 10 of [\d,]+ lines \(filtered\)$/);
     // The launcher's own lines in the same pane, while the client still runs.
     await setFilter(driver, 'launched game: pid=\\d+');
-    const launched = await rowsMatching(driver, (shown) => shown.length >= 1, 'the launcher\'s launch line');
+    const launched = await rowsMatching(driver, /launched game: pid=\d+$/, (shown) => shown.length >= 1, 'the launcher\'s launch line');
     assert.ok(launched.every((row) => row.src === 'launcher.log'), JSON.stringify(launched));
     assert.equal(await playText(driver), 'Stop');
 
     // An invalid expression filters by its literal text.
     await appendFile(latest, '2026-12-16T20:00:00Z [standin] INFO odd (x paren line\n');
     await setFilter(driver, 'odd (x');
-    const odd = await rowsMatching(driver, (shown) => shown.length === 1, 'the literal-text match');
+    const odd = await rowsMatching(driver, /odd \(x/, (shown) => shown.length === 1, 'the literal-text match');
     assert.match(odd[0].msg, /odd \(x paren line$/);
 
     // Export writes the filtered lines to the file the save dialog chose.
@@ -138,6 +148,7 @@ describe('the log viewer in the launcher window', () => {
 
     // Pause: polls add nothing until Resume, which catches up.
     await setFilter(driver, 'pause marker');
+    await rowsMatching(driver, /pause marker/, (shown) => shown.length === 0, 'no row for the filter yet');
     await driver.findElement({ id: 'logsPause' }).click();
     assert.equal(await textOf(driver, 'logsPause'), 'Resume');
     assert.match(await textOf(driver, 'logsStatus'), /^Paused · 0 of [\d,]+ lines \(filtered\)$/);
@@ -147,7 +158,7 @@ describe('the log viewer in the launcher window', () => {
     assert.deepEqual(await rows(driver), []);
     await driver.findElement({ id: 'logsPause' }).click();
     assert.equal(await textOf(driver, 'logsPause'), 'Pause');
-    await rowsMatching(driver, (shown) => shown.length === 1 && /pause marker$/.test(shown[0].msg), 'the line written while paused');
+    await rowsMatching(driver, /pause marker$/, (shown) => shown.length === 1 && /pause marker$/.test(shown[0].msg), 'the line written while paused');
 
     // Clear empties the pane; only lines written after it come back.
     await setFilter(driver, '');
@@ -155,7 +166,8 @@ describe('the log viewer in the launcher window', () => {
     await waitFor(async () => (await viewState(driver)).settled === true, { what: 'the poll after the clear' });
     await appendFile(latest, '2026-12-16T20:00:02Z [standin] INFO after the clear\n');
     await setFilter(driver, 'record \\d+ of|after the clear');
-    const cleared = await rowsMatching(driver, (shown) => shown.length >= 1, 'the line written after the clear');
+    const cleared = await rowsMatching(driver, /record \d+ of|after the clear/,
+      (shown) => shown.some((row) => /after the clear$/.test(row.msg)), 'the line written after the clear');
     assert.deepEqual(cleared.map((row) => row.msg.replace(/^.*\] INFO /, '')), ['after the clear']);
 
     // Upload: the link of the finished upload lands on the clipboard.
@@ -189,7 +201,7 @@ describe('the log viewer in the launcher window', () => {
     await driver.findElement({ id: 'logsTab-crash' }).click();
     await waitFor(async () => (await textOf(driver, 'logsCrashBadge')) === '1', { what: 'the crash badge' });
     assert.equal(await driver.findElement({ id: 'logsCrashBadge' }).isDisplayed(), true);
-    const crashRows = await rowsMatching(driver, (shown) => shown.some((row) => /fatal error has been detected/.test(row.msg)),
+    const crashRows = await rowsMatching(driver, /^# /, (shown) => shown.some((row) => /fatal error has been detected/.test(row.msg)),
       'the fatal-error file in the crash pane');
     assert.ok(crashRows.every((row) => row.src === fatalFile), JSON.stringify(crashRows));
     assert.match(await textOf(driver, 'logsTitle'), new RegExp(`^${fatalFile.replace('.', '\\.')} · \\d{4}-\\d{2}-\\d{2} `));
@@ -205,6 +217,15 @@ describe('the log viewer in the launcher window', () => {
       select.dispatchEvent(new Event('change'));`, big);
     await waitFor(async () => (await textOf(driver, 'logsTitle')).startsWith('hs_err_pid424242.log (truncated to 1 MB) · '),
       { what: 'the truncated title' });
+
+    // The signed-in staff member's crash went to the services once.
+    const relays = await waitFor(async () => {
+      const sent = (await emulatorControl('GET', 'crash-relays')).relays;
+      return sent.length > 0 && sent;
+    }, { what: 'the crash relay' });
+    assert.equal(relays.length, 1);
+    assert.equal(relays[0].body.exit_code, 134);
+    assert.equal(path.basename(relays[0].body.hs_err_path), fatalFile);
 
     // Exactly one notification, for the crash.
     assert.deepEqual(toasts.filter((call) => call[2] === CRASH_TITLE).map((call) => call[3]),
