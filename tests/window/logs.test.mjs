@@ -116,7 +116,10 @@ describe('the log viewer in the launcher window', () => {
       });
     assert.ok(flood.every((row) => /\[standin\] (INFO|WARN) record \d+ of 100000$/.test(row.msg)), JSON.stringify(flood[0]));
     assert.equal(await playText(driver), 'Stop', 'the flood reached the viewer while the client ran');
-    await setFilter(driver, '');
+    // The screenshot: the flood's warnings beside the launcher's larger
+    // ingest flushes, both sources in one pane.
+    await setFilter(driver, '\\] WARN record|flushed \\d{4,} entries');
+    await rowsMatching(driver, /\] WARN record|flushed \d{4,} entries/, (shown) => shown.length > 0, 'the screenshot\'s rows');
     await shot('window-logs-combined-flood');
 
     // A regular expression: the flood's last ten records, from the client's log.
