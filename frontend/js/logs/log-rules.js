@@ -134,6 +134,10 @@ export function cursorOf(pane, key) {
 // full reset removes. Returns false when the answer had no file.
 export function applyDelta(view, pane, cursor, snapshot, { source, reset, pathKey = 'path', partialKey = 'main' }) {
   if (!snapshot || !snapshot[pathKey]) return false;
+  // A poll that started before Pause may answer after it: the whole answer
+  // is left alone, cursor included, so the first poll after Resume reads
+  // those bytes again instead of losing them.
+  if (view.paused) return true;
   if (snapshot.full_reset) {
     reset();
     delete pane.partials[partialKey];

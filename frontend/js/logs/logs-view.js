@@ -245,9 +245,14 @@ function wireControls(section) {
   }, { passive: true });
 }
 
-// Whether a filter is on, for tests and the status line.
+// Whether a filter is on, for tests and the status line; `settled` once no
+// poll runs and no answer of the active pane is still to be skipped after a
+// clear (what a test waits for before it writes lines it expects to see).
 export function viewState() {
-  return { active: view.active, paused: view.paused, filtered: filterActive(view) };
+  const skipping = Object.values(activePane().cursors).some((cursor) => cursor.skipNext);
+  return {
+    active: view.active, paused: view.paused, filtered: filterActive(view), settled: !view.polling && !skipping,
+  };
 }
 
 export function startView(section) {

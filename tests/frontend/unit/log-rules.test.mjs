@@ -81,6 +81,22 @@ describe('a pane fed by deltas', () => {
     assert.equal(applyDelta(view, pane, cursor, { path: '' }, { source: 's', reset: () => {} }), false);
   });
 
+  it('loses no line of an answer that arrives after Pause: Resume reads it again', () => {
+    const view = freshView();
+    const pane = newPane('t');
+    const cursor = cursorOf(pane, 'file');
+    const options = { source: 's', reset: () => {} };
+    applyDelta(view, pane, cursor, { path: '/l', content: 'a\n', to_offset: 2, full_reset: true }, options);
+    // A poll that started before Pause answers after it.
+    view.paused = true;
+    assert.equal(applyDelta(view, pane, cursor, { path: '/l', content: 'b\n', to_offset: 4 }, options), true);
+    assert.deepEqual(pane.lines.map((l) => l.msg), ['a']);
+    assert.equal(cursor.offset, 2, 'the cursor stays where the shown lines end');
+    view.paused = false;
+    applyDelta(view, pane, cursor, { path: '/l', content: 'b\nc\n', to_offset: 6 }, options);
+    assert.deepEqual(pane.lines.map((l) => l.msg), ['a', 'b', 'c']);
+  });
+
   it('keeps at most its cap, dropping the oldest lines, and keeps the filtered list in step', () => {
     const view = { ...freshView(), minLevel: 3 };
     const pane = newPane('t');
