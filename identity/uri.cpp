@@ -21,7 +21,9 @@ std::string orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
-Result<ParsedUri> parseUri(const std::string& text) {
+namespace {
+
+Result<ParsedUri> parseOnce(const std::string& text) {
   GError* rawError = nullptr;
   // Parts stay encoded as given, so the normalised form changes nothing but
   // the scheme's case and a default port.
@@ -42,6 +44,23 @@ Result<ParsedUri> parseUri(const std::string& text) {
   if (const char* query = g_uri_get_query(uri.get())) parsed.query = query;
   std::unique_ptr<char, GFree> written(g_uri_to_string(uri.get()));
   parsed.normalized = orEmpty(written.get());
+  return parsed;
+}
+
+}  // namespace
+
+Result<ParsedUri> parseUri(const std::string& text) {
+  Result<ParsedUri> parsed = parseOnce(text);
+  if (!parsed) return parsed;
+  // The parser decodes the host, and writes it out as it is: an encoded "@",
+  // ":" or "%" in a host comes back as another URI ("a%40b" is the host
+  // "a@b", written "a@b", read as user "a" at host "b"). Whoever we pass the
+  // written form on to must see the URI we saw, so a URI whose written form
+  // reads differently is refused.
+  Result<ParsedUri> again = parseOnce(parsed->normalized);
+  if (!again || again->scheme != parsed->scheme || again->host != parsed->host || again->query != parsed->query) {
+    return Error("invalid URI: its host does not survive being written out");
+  }
   return parsed;
 }
 

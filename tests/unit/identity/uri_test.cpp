@@ -31,5 +31,16 @@ TEST(ParseUri, RefusesAPathThatWouldReadAsAHost) {
   }
 }
 
+// An encoded "@", "%" or ":" in the host would be written out decoded and read
+// back as other parts (a fuzzer found the first).
+TEST(ParseUri, RefusesAHostThatWouldReadAsOtherParts) {
+  for (const char* text :
+       {"taAo://qZken=4ok%40en&t=talvo:?token=tok%20ej&", "talvo://a%2525b/?t=x", "talvo://a%3A99/?t=x"}) {
+    auto parsed = parseUri(text);
+    ASSERT_FALSE(parsed) << text << " -> " << parsed->normalized;
+    EXPECT_EQ(parsed.message(), "invalid URI: its host does not survive being written out");
+  }
+}
+
 }  // namespace
 }  // namespace talvo::identity
