@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { control, requestJson, startEmulator } from '../testkit/harness.mjs';
+import { control, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
 
 const INGEST = '/api/launcher/log-ingest';
 const SESSION = '0b7e2c9e-8d4f-4c55-9a57-3f0c1e2d4b6a';
@@ -14,10 +14,7 @@ describe('log ingest', () => {
   after(() => emu.stop());
   beforeEach(async () => {
     await control(emu, 'POST', 'reset');
-    const login = await requestJson(emu, {
-      method: 'POST', path: '/api/launcher/login', body: { email: 'player@talvo.test', password: 'player-demo-pass' },
-    });
-    token = login.json.token;
+    token = await signIn(emu);
   });
 
   const send = (body, bearer = token) => requestJson(emu, {

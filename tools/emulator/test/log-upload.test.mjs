@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { control, requestJson, startEmulator } from '../testkit/harness.mjs';
+import { control, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
 
 const CHUNK = '/api/launcher/log-upload/chunk';
 const MiB = 1024 * 1024;
@@ -28,10 +28,7 @@ describe('client-log upload and crash relay', () => {
   after(() => emu.stop());
   beforeEach(async () => {
     await control(emu, 'POST', 'reset');
-    const login = await requestJson(emu, {
-      method: 'POST', path: '/api/launcher/login', body: { email: 'player@talvo.test', password: 'player-demo-pass' },
-    });
-    token = login.json.token;
+    token = await signIn(emu);
   });
 
   const sendChunk = async (options, bearer = token) => {

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { control, request, requestJson, startEmulator } from '../testkit/harness.mjs';
+import { DEMO_STAFF, control, request, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
 
 const RID = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 
@@ -22,10 +22,7 @@ describe('support desk', () => {
   after(() => emu.stop());
   beforeEach(async () => {
     await control(emu, 'POST', 'reset');
-    const login = await requestJson(emu, {
-      method: 'POST', path: '/api/launcher/login', body: { email: 'player@talvo.test', password: 'player-demo-pass' },
-    });
-    token = login.json.token;
+    token = await signIn(emu);
   });
 
   const call = (method, path, body, bearer = token) => requestJson(emu, {
@@ -64,10 +61,8 @@ describe('support desk', () => {
       ['POST', '/api/launcher/diagnostics']]) {
       assert.equal((await call(method, path, method === 'POST' ? {} : undefined, null)).status, 401, path);
     }
-    const staff = await requestJson(emu, {
-      method: 'POST', path: '/api/launcher/login', body: { email: 'staff@talvo.test', password: 'staff-demo-pass' },
-    });
-    assert.equal((await call('GET', `/api/support/tickets/${reference}`, undefined, staff.json.token)).status, 404);
+    const staff = await signIn(emu, DEMO_STAFF);
+    assert.equal((await call('GET', `/api/support/tickets/${reference}`, undefined, staff)).status, 404);
   });
 
   it('keeps replies and uploads idempotent per request id, and staff replies mark the ticket unread', async () => {

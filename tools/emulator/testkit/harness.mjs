@@ -111,3 +111,12 @@ export async function requestJson(emu, options) {
 export function control(emu, method, target, body) {
   return requestJson(emu, { method, path: `/__emulator/${target}`, body });
 }
+
+export const DEMO_PLAYER = Object.freeze({ email: 'player@talvo.test', password: 'player-demo-pass' });
+export const DEMO_STAFF = Object.freeze({ email: 'staff@talvo.test', password: 'staff-demo-pass' });
+
+// Signs a demo account in; resolves to its bearer token.
+export async function signIn(emu, account = DEMO_PLAYER) {
+  const login = await requestJson(emu, { method: 'POST', path: '/api/launcher/login', body: account });
+  return login.json.token;
+}
