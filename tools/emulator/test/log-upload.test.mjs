@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { control, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
+import { control, encodeForm, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
 
 const CHUNK = '/api/launcher/log-upload/chunk';
 const MiB = 1024 * 1024;
@@ -17,8 +17,7 @@ async function chunkForm({ index, total, fileSize, bytes, uploadId = UPLOAD_ID, 
   form.append('uploadId', uploadId);
   form.append('filename', 'client-log-20261216-120000.txt');
   form.append('fileSize', String(fileSize));
-  const encoded = new Request('https://x.invalid', { method: 'POST', body: form });
-  return { body: Buffer.from(await encoded.arrayBuffer()), type: encoded.headers.get('content-type') };
+  return encodeForm(form);
 }
 
 describe('client-log upload and crash relay', () => {

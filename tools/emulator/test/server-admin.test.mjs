@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { control, requestJson, startEmulator } from '../testkit/harness.mjs';
+import { DEMO_PLAYER, DEMO_STAFF, control, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
 
 const API = '/api/launcher';
 
@@ -14,8 +14,7 @@ describe('staff console routes', () => {
   const call = (method, path, token, body) => requestJson(emu, {
     method, path: API + path, body, headers: token ? { authorization: `Bearer ${token}` } : {},
   });
-  const signIn = async (email, password) => (await call('POST', '/login', null, { email, password })).json.token;
-  const staff = () => signIn('staff@talvo.test', 'staff-demo-pass');
+  const staff = () => signIn(emu, DEMO_STAFF);
 
   it('reads need a token; a kick removes the row and a second kick reports the player gone', async () => {
     assert.equal((await call('GET', '/server-state')).status, 401);
@@ -57,7 +56,7 @@ describe('staff console routes', () => {
     assert.equal((await call('POST', '/motd', token, { message: 'Double XP' })).status, 200);
     const doc = (await call('GET', '')).json;
     assert.deepEqual([doc.maintenance, doc.maintenance_message, doc.motd], [true, 'Back soon', 'Double XP']);
-    const player = await signIn('player@talvo.test', 'player-demo-pass');
+    const player = await signIn(emu, DEMO_PLAYER);
     assert.equal((await call('POST', '/motd', player, { message: 'no' })).status, 403);
   });
 

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { DEMO_STAFF, control, request, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
+import { DEMO_STAFF, control, encodeForm, request, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
 
 const RID = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 
@@ -11,8 +11,7 @@ async function multipart(fields) {
     if (fileName) form.append(name, new Blob([value], { type: 'image/png' }), fileName);
     else form.append(name, value);
   }
-  const built = new Response(form);
-  return { body: Buffer.from(await built.arrayBuffer()), type: built.headers.get('content-type') };
+  return encodeForm(form);
 }
 
 describe('support desk', () => {

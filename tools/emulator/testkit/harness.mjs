@@ -120,3 +120,10 @@ export async function signIn(emu, account = DEMO_PLAYER) {
   const login = await requestJson(emu, { method: 'POST', path: '/api/launcher/login', body: account });
   return login.json.token;
 }
+
+// A FormData as bytes with its Content-Type, encoded by Node itself: the form
+// a test sends where the launcher would send multipart/form-data.
+export async function encodeForm(form) {
+  const built = new Response(form);
+  return { body: Buffer.from(await built.arrayBuffer()), type: built.headers.get('content-type') };
+}
