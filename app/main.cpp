@@ -8,6 +8,7 @@
 #include "app/config/launcher_log.h"
 #include "app/config/patterns.h"
 #include "app/launcher.h"
+#include "base/large_blocks.h"
 #include "base/paths.h"
 #include "build_settings.h"
 #include "desktop/app_icon_season.h"
@@ -27,6 +28,7 @@ bool automationRequested() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  talvo::mapLargeBlocksSeparately();  // before any thread: a page's large message must not pile up in the heap
   // Everything the launcher keeps (configuration, log, hand-off port, game)
   // lives under the home directory; without one it keeps nothing and, rather
   // than run half-blind, does not start.

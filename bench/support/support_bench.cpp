@@ -6,8 +6,8 @@
 //   - the memory a 10 MiB screenshot upload needs: the peak resident size
 //     above the process's size before the call (decoded, sent as a multipart
 //     form to the emulator), against the screenshot's own size; and the same
-//     with the parse of the arguments' JSON text that comes before it in the
-//     shell (reported only).
+//     from the page's whole message, read the way the window's bridge reads
+//     it before the call.
 //
 //   bench_support_client [--rounds N]
 //
@@ -28,12 +28,14 @@
 
 #include "app/config/uuid.h"
 #include "base/json.h"
+#include "base/large_blocks.h"
 #include "base/random.h"
 #include "base/unique_fd.h"
 #include "bench/bench_table.h"
 #include "service/launcher_fetch.h"
 #include "service/request_operations.h"
 #include "shell/binding.h"
+#include "shell/page_message.h"
 #include "support/support_area.h"
 #include "support/support_report.h"
 #include "support/support_tickets.h"
@@ -105,9 +107,17 @@ struct Uploader {
   }
 };
 
+// The call's arguments out of the page's message text, as the window's
+// bridge takes them: read, then moved out of the message.
+Json messageArgs(const std::string& text) {
+  Json message = shell::parsePageMessage(text);
+  return std::move(message["args"]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  mapLargeBlocksSeparately();  // as the launcher's main does
   int rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--rounds") rounds = std::atoi(argv[i + 1]);
@@ -150,8 +160,8 @@ int main(int argc, char** argv) {
   shell::BoundMethod upload = bind("UploadSupportScreenshot", &Uploader::UploadSupportScreenshot);
 
   // Two figures per round: the call on arguments already parsed (what the
-  // upload itself needs), and the same from the arguments' JSON text, as the
-  // shell parses the page's message first.
+  // upload itself needs), and the same from the page's message text, read
+  // and taken apart as the window's bridge does before the call.
   std::vector<double> callPeaks;
   std::vector<double> parsedPeaks;
   for (int round = 1; round <= rounds; ++round) {
@@ -160,22 +170,27 @@ int main(int argc, char** argv) {
       {
         std::optional<std::string> image = randomBytes(kScreenshotBytes);
         if (!image) return fail("no random bytes");
-        text = Json::array({*reference, base64(*image), newUUID()}).dump();
+        Json args = Json::array({*reference, base64(*image), newUUID()});
+        text = Json{{"kind", "call"},
+                    {"method", "UploadSupportScreenshot"},
+                    {"proof", std::string(64, 'f')},
+                    {"args", std::move(args)}}
+                   .dump();
       }
       std::optional<Json> parsed;
-      if (!parseToo) parsed = Json::parse(text);
+      if (!parseToo) parsed = std::move(Json::parse(text)["args"]);
       // Freed memory of the last run goes back to the system first, so each
       // peak is measured from the same footing as a fresh process.
       malloc_trim(0);
       long before = statusKiB("VmRSS");
       if (!resetPeak()) return fail("cannot reset the peak resident size");
-      Result<Json> answer = parseToo ? upload.invoke(Json::parse(text)) : upload.invoke(*parsed);
+      Result<Json> answer = parseToo ? upload.invoke(messageArgs(text)) : upload.invoke(*parsed);
       long peak = statusKiB("VmHWM");
       if (!answer) return fail("upload: " + answer.message());
       double mib = static_cast<double>(peak - before) / 1024.0;
       (parseToo ? parsedPeaks : callPeaks).push_back(mib);
       std::printf("round %d: upload peak %.1f MiB above %.1f MiB%s\n", round, mib, static_cast<double>(before) / 1024.0,
-                  parseToo ? ", the arguments' JSON parse included" : "");
+                  parseToo ? ", the page's message read included" : "");
     }
   }
 
@@ -185,8 +200,8 @@ int main(int argc, char** argv) {
                          "three 2 s probe time-outs", 6000.0, "ms", kPreviewGoal},
                         {"UploadSupportScreenshot, 10 MiB image: peak memory above the start", bench::median(callPeaks),
                          "the image's size", 10.0, "MiB", 3.0},
-                        {"the same with the arguments' JSON parse (14 MB of base64 text)", bench::median(parsedPeaks),
-                         "the image's size", 10.0, "MiB", 0},
+                        {"the same from the page's message (14 MB of base64 text)", bench::median(parsedPeaks),
+                         "the image's size", 10.0, "MiB", 3.0},
                     });
   return 0;
 }

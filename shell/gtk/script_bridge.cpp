@@ -9,6 +9,7 @@
 #include "base/random.h"
 #include "shell/page_api_source.h"
 #include "shell/page_json.h"
+#include "shell/page_message.h"
 
 namespace talvo::shell {
 namespace {
@@ -41,14 +42,14 @@ struct PendingReply {
 gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<ScriptBridge*>(data);
   char* text = jsc_value_to_json(value, 0);
-  Json message = Json::parse(text != nullptr ? text : "null", nullptr, false);
+  Json message = parsePageMessage(text != nullptr ? text : "null");
   g_free(text);
   if (!bridge->fromPageOrigin() || !bridge->fromLauncherFrame(message)) {
     webkit_script_message_reply_return_error_message(reply, "calls are only accepted from the launcher page");
     return TRUE;
   }
   PendingReply pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  bridge->handle(message, [pending](Result<Json> outcome) {
+  bridge->handle(std::move(message), [pending](Result<Json> outcome) {
     if (outcome.ok()) {
       std::string json = encodePageJson(*outcome);
       JSCValue* answer = jsc_value_new_from_json(pending.jsContext, json.c_str());
@@ -108,7 +109,7 @@ bool ScriptBridge::fromLauncherFrame(const Json& message) const {
          CRYPTO_memcmp(proof.data(), frameProof_.data(), proof.size()) == 0;
 }
 
-void ScriptBridge::handle(const Json& message, CallRouter::Reply answer) {
+void ScriptBridge::handle(Json message, CallRouter::Reply answer) {
   std::string kind = stringField(message, "kind");
   if (kind == "call" && !stringField(message, "method").empty()) {
     std::string method = stringField(message, "method");
@@ -116,7 +117,9 @@ void ScriptBridge::handle(const Json& message, CallRouter::Reply answer) {
       sawFirstCall_ = true;
       if (onFirstCall_) onFirstCall_(method);
     }
-    router_.call(method, message.value("args", Json::array()), std::move(answer));
+    // Moved, not copied: the arguments may hold a screenshot's whole text.
+    auto args = message.find("args");
+    router_.call(method, args != message.end() ? std::move(*args) : Json::array(), std::move(answer));
     return;
   }
   if (kind == "runtime") {

@@ -27,7 +27,7 @@ class ScriptBridge {
   ScriptBridge& operator=(const ScriptBridge&) = delete;
 
   // Handles one decoded message; `answer` runs on the main thread exactly once.
-  void handle(const Json& message, CallRouter::Reply answer);
+  void handle(Json message, CallRouter::Reply answer);
   // Only the page's own origin may call in: the view must show it, and the
   // message must come from the frame the page API was injected into (the
   // top frame of that origin), which alone knows this bridge's proof.
