@@ -38,9 +38,8 @@ TEST(PageMessage, BuildsTheSameDocumentAsTheLibraryParser) {
 }
 
 TEST(PageMessage, AnythingButOneValueIsDiscarded) {
-  for (const std::string text :
-       {"", " ", "{", R"({"a":})", R"([1,])", "[1] [2]", R"({"a":1}x)", R"("\ud800")", R"("unterminated)",
-        "nul", R"({"a" 1})", "[\"\x01\"]", "01"}) {
+  for (const std::string text : {"", " ", "{", R"({"a":})", R"([1,])", "[1] [2]", R"({"a":1}x)", R"("\ud800")",
+                                 R"("unterminated)", "nul", R"({"a" 1})", "[\"\x01\"]", "01"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(parsePageMessage(text).is_discarded());
     EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded());
