@@ -5,6 +5,7 @@ import { dom, shell } from '../../shell-state.js';
 import { loadDefinition, openStage, replaceDefinition, wireEditor } from './interface-editor.js';
 import { showJson, wireJson } from './interface-json.js';
 import { wireList } from './interface-list.js';
+import { modelsForStage } from './interface-models.js';
 
 function showStatus(text, tone) {
   const line = dom('ifaceStatus');
@@ -45,7 +46,7 @@ export function startView() {
     showStatus('Sign in using the Talvo launcher to edit interfaces.');
     return;
   }
-  wireEditor(showStatus);
+  wireEditor(showStatus, modelsForStage);
   wireJson(showStatus, (id, def) => {
     replaceDefinition(id, def);
     showJson(id, def, open);
