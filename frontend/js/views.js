@@ -39,7 +39,7 @@ export const VIEW_PARTS = Object.freeze({
   object: { styles: ['css/editors.css'] },
   anim: { styles: ['css/editors.css'] },
   texture: { styles: ['css/editors.css', 'css/texture.css'] },
-  interface: { styles: ['css/editors.css'] },
+  interface: { styles: ['css/editors.css', 'css/interface.css'], module: () => import('./studio/interface/interface-view.js') },
   map: { styles: ['css/map.css'], module: () => import('./map/map-view.js') },
   settings: { styles: ['css/settings.css'], module: () => import('./settings/settings-view.js') },
 });

@@ -23,7 +23,7 @@ const ROUTES = [
     ['GET', `${C}/locs?per=1`], ['GET', `${C}/seqs?per=1`], ['GET', `${C}/sprite-groups?per=1`],
     ['GET', `${C}/interfaces?per=1`]],
   result: (r) => assert.deepEqual([r.item_count, r.npc_count, r.loc_count, r.seq_count, r.sprite_count,
-    r.interface_count, 'error' in r], [4, 3, 3, 2, 7, 3, false]) },
+    r.interface_count, 'error' in r], [4, 3, 3, 2, 7, 5, false]) },
 
   { call: 'CacheListItems', args: ['', 0, 0], sends: ['GET', `${C}/items?page=1&per=200`],
     result: (r) => assert.deepEqual([r.total, r.page, r.per, r.items[3]], [4, 1, 200, { id: 4151, name: 'Abyssal whip' }]) },

@@ -10,6 +10,27 @@ function definitions(list) {
   return new Map(list.map((fields) => [String(fields.id), { toml: toml(fields), fields: { ...fields } }]));
 }
 
+// A small screen as the client stores it: a root that names itself as its
+// parent (as real data does), a text, a sprite, a box and a model window
+// showing the player.
+function interfaceTree() {
+  const defs = [
+    { interfaceId: 0, parentId: 0, type: 0, label: 'Root', width: 512, height: 334,
+      children: [0, 1, 2, 3, 4], childX: [0, 40, 200, 40, 300], childY: [0, 30, 100, 160, 60] },
+    { interfaceId: 1, parentId: 0, type: 4, label: 'Welcome text', width: 200, height: 20,
+      disabledMessage: 'Welcome to Talvo\\nEnjoy your stay', textColor: 0xffff00, fontIndex: 1, textShadow: true },
+    { interfaceId: 2, parentId: 0, type: 5, label: 'Logo', width: 64, height: 64, spriteDisabledName: 'logo' },
+    { interfaceId: 3, parentId: 0, type: 3, label: 'Panel', width: 120, height: 40, isFilled: true,
+      disabledColor: 0x3355aa, opacity: 64 },
+    { interfaceId: 4, parentId: 0, type: 6, label: 'Player', width: 90, height: 110, mediaType: 0, mediaID: -1,
+      modelZoom: 600 },
+  ];
+  return new Map(defs.map((def) => [String(def.interfaceId), {
+    id: def.interfaceId, parent: def.parentId, type: def.type, label: def.label, width: def.width, height: def.height,
+    has_children: Array.isArray(def.children), def,
+  }]));
+}
+
 export function fixtureCatalogue() {
   return {
     items: definitions([
@@ -27,11 +48,7 @@ export function fixtureCatalogue() {
       { id: 808, name: 'Idle', frameCount: 1 },
       { id: 819, name: 'Walk', frameCount: 12 },
     ]),
-    interfaces: new Map([
-      ['0', { parent: -1, type: 0, label: 'Root', width: 512, height: 334, has_children: true }],
-      ['1', { parent: 0, type: 4, label: 'Welcome text', width: 200, height: 20, has_children: false }],
-      ['2', { parent: 0, type: 5, label: 'Logo', width: 64, height: 64, has_children: false }],
-    ].map(([id, entry]) => [id, { ...entry, id: Number(id), def: { label: entry.label, type: entry.type } }])),
+    interfaces: interfaceTree(),
     models: new Map([
       ['12', { name: 'crate', bytes: Buffer.from([0x00, 0x01, 0x02, 0xfd, 0xfe, 0xff]) }],
       ['13', { name: 'door frame', bytes: Buffer.from('model-13') }],

@@ -101,7 +101,8 @@ function registerInterfaces(router, state) {
     const type = ctx.query.get('type');
     if (parent !== null) entries = entries.filter((e) => String(e.parent) === parent);
     if (type !== null) entries = entries.filter((e) => String(e.type) === type);
-    if (ctx.query.get('top_level') === '1') entries = entries.filter((e) => e.parent === -1);
+    // A root has no parent, or names itself.
+    if (ctx.query.get('top_level') === '1') entries = entries.filter((e) => e.parent === -1 || e.parent === e.id);
     const list = listAnswer(ctx, entries);
     list.items = list.items.map((entry) => {
       const copy = { ...entry };
