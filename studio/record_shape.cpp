@@ -28,6 +28,8 @@ bool isInt(const Json& v) { return v.is_number_integer(); }
 bool isNumber(const Json& v) { return v.is_number(); }
 bool isString(const Json& v) { return v.is_string(); }
 bool isBool(const Json& v) { return v.is_boolean(); }
+bool isIntOrNull(const Json& v) { return v.is_null() || v.is_number_integer(); }
+bool isStringOrNull(const Json& v) { return v.is_null() || v.is_string(); }
 
 Json zeroOf(Kind kind) {
   switch (kind) {
@@ -68,6 +70,12 @@ Json decodeValue(const Field& field, const Json& value) {
       return value;
     case Kind::StringList:
       checkList(field, value, isString);
+      return value;
+    case Kind::OptIntList:
+      checkList(field, value, isIntOrNull);
+      return value;
+    case Kind::OptStringList:
+      checkList(field, value, isStringOrNull);
       return value;
     case Kind::BoolMap:
       if (!value.is_object()) wrongType(field.key);

@@ -32,6 +32,10 @@ enum class Kind {
   Any,         // any JSON value, passed through unchecked
   Record,      // a nested record of `shape`
   RecordList,  // a list of records of `shape`
+  // Lists whose slots are integers, or strings, or null: a null slot stays
+  // where it is.
+  OptIntList,
+  OptStringList,
 };
 
 enum class Absent {

@@ -36,7 +36,7 @@ export const VIEW_PARTS = Object.freeze({
   npc: { styles: ['css/editors.css'] },
   'npc-placement': { styles: ['css/editors.css'] },
   'npc-drops': { styles: ['css/editors.css'] },
-  object: { styles: ['css/editors.css'] },
+  object: { styles: ['css/editors.css'], module: () => import('./studio/object/object-view.js') },
   anim: { styles: ['css/editors.css'] },
   texture: { styles: ['css/editors.css', 'css/texture.css'] },
   interface: { styles: ['css/editors.css', 'css/interface.css'], module: () => import('./studio/interface/interface-view.js') },

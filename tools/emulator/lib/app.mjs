@@ -14,6 +14,7 @@ import { registerLauncherRoutes } from '../routes/launcher.mjs';
 import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
 import { registerLogUploadRoutes } from '../routes/log-upload.mjs';
 import { registerMapRoutes } from '../routes/map.mjs';
+import { registerNpcRoutes } from '../routes/npcs.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
@@ -38,6 +39,7 @@ export function buildRouter(state) {
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
   registerStudioRoutes(router, state);
+  registerNpcRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;

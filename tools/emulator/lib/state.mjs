@@ -4,6 +4,7 @@
 
 import { seedAccounts } from './accounts.mjs';
 import { FaultQueue } from './faults.mjs';
+import { NpcDrafts } from './npc-drafts.mjs';
 import { IdentityState } from './identity.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
 import { defaultNews } from './news.mjs';
@@ -44,6 +45,7 @@ export class EmulatorState {
     this.server = new ServerAdminState();  // the live game of the staff console
     this.spotify = new SpotifyState();  // the demo player's Spotify account
     this.studio = new StudioState();  // the content studio's catalogue, drafts and history
+    this.npcs = new NpcDrafts(this.studio);  // NPC drafts; publishes through the studio's "npc" deploys
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();

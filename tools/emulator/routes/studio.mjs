@@ -15,19 +15,19 @@ export const CACHE_BASE = `${LAUNCHER_API_BASE}/admin/cache`;
 export const CACHE_PERMISSION = 'game.cachemanager';
 const MAX_REFERENCE_ID = 131069;
 
-function staff(state, ctx) {
+export function staff(state, ctx) {
   const account = bearerAccount(state, ctx);
   if (!account.permissions.includes(CACHE_PERMISSION)) throw new HttpError(403, 'forbidden');
   return account;
 }
 
-function idParam(ctx, name = 'id') {
+export function idParam(ctx, name = 'id') {
   const text = ctx.params[name];
   if (!/^\d{1,9}$/.test(text)) throw new HttpError(400, `invalid ${name}`);
   return Number(text);
 }
 
-function objectBody(ctx) {
+export function objectBody(ctx) {
   const body = ctx.json();
   if (body === null || typeof body !== 'object' || Array.isArray(body)) {
     throw new HttpError(400, 'request body must be a JSON object');
@@ -36,7 +36,7 @@ function objectBody(ctx) {
 }
 
 // Page and per exactly as asked; the services' own defaults when absent.
-function listAnswer(ctx, entries) {
+export function listAnswer(ctx, entries) {
   const search = (ctx.query.get('search') ?? '').toLowerCase();
   const page = Number(ctx.query.get('page') ?? 1);
   const per = Number(ctx.query.get('per') ?? 200);
@@ -368,7 +368,7 @@ function registerAvatar(router) {
 
 // Kinds the catalogue only counts here; their own routes come with their editors.
 function registerCounts(router, state) {
-  for (const collection of ['npcs', 'sprite-groups']) {
+  for (const collection of ['sprite-groups']) {
     router.get(`${CACHE_BASE}/${collection}`, (ctx) => {
       staff(state, ctx);
       const per = Number(ctx.query.get('per') ?? 200);
