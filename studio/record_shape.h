@@ -32,6 +32,7 @@ enum class Kind {
   Any,         // any JSON value, passed through unchecked
   Record,      // a nested record of `shape`
   RecordList,  // a list of records of `shape`
+  RecordMap,   // an object of name to record of `shape`
 };
 
 enum class Absent {
@@ -48,7 +49,7 @@ struct Field {
   const char* key;
   Kind kind;
   Absent absent = Absent::Zero;
-  Shape shape = {};  // Record and RecordList only
+  Shape shape = {};  // Record, RecordList and RecordMap only
 };
 
 // `reply` decoded into a record of `shape`. A null reply gives the record

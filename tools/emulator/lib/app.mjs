@@ -9,6 +9,7 @@ import { sourceAnswer, tamperedAnswer } from './faults.mjs';
 import { Router } from './router.mjs';
 import { registerAssetRoutes } from '../routes/assets.mjs';
 import { CONTROL_PREFIX, registerControlRoutes } from '../routes/control.mjs';
+import { registerDefinitionRoutes } from '../routes/definitions.mjs';
 import { registerIdentityRoutes } from '../routes/identity.mjs';
 import { registerLauncherRoutes } from '../routes/launcher.mjs';
 import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
@@ -18,6 +19,7 @@ import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
+import { registerStoreRoutes } from '../routes/stores.mjs';
 import { registerStudioRoutes } from '../routes/studio.mjs';
 import { registerSupportControlRoutes, registerSupportRoutes } from '../routes/support.mjs';
 
@@ -38,6 +40,8 @@ export function buildRouter(state) {
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
   registerStudioRoutes(router, state);
+  registerDefinitionRoutes(router, state);
+  registerStoreRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;
