@@ -17,9 +17,7 @@ constexpr size_t kMaxPreviewIds = 100;
 
 const std::string kBase = "/admin/talvo-definitions/";
 
-std::string definitionPath(const std::string& kind, int64_t id) {
-  return kBase + kind + "/" + std::to_string(id);
-}
+std::string definitionPath(const std::string& kind, int64_t id) { return kBase + kind + "/" + std::to_string(id); }
 
 }  // namespace
 

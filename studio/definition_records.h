@@ -29,9 +29,14 @@ inline constexpr Field kDefinitionSourceFile[] = {
     {"path", Kind::String}, {"sha256", Kind::String}, {"bytes", Kind::Int}};
 
 inline constexpr Field kDefinitionDraft[] = {
-    {"kind", Kind::String},         {"id", Kind::Int},          {"revision", Kind::String},
-    {"baseRecordRevision", Kind::String}, {"changedFields", Kind::StringList}, {"actorId", Kind::Int},
-    {"actorName", Kind::String},    {"savedAt", Kind::String},
+    {"kind", Kind::String},
+    {"id", Kind::Int},
+    {"revision", Kind::String},
+    {"baseRecordRevision", Kind::String},
+    {"changedFields", Kind::StringList},
+    {"actorId", Kind::Int},
+    {"actorName", Kind::String},
+    {"savedAt", Kind::String},
 };
 
 inline constexpr Field kDefinitionDetail[] = {
@@ -74,11 +79,8 @@ inline constexpr Field kDefinitionStaging[] = {
 };
 
 inline constexpr Field kDefinitionChange[] = {
-    {"id", Kind::Int},
-    {"name", Kind::String},
-    {"changedFields", Kind::StringList},
-    {"before", Kind::Object},
-    {"after", Kind::Object},
+    {"id", Kind::Int},        {"name", Kind::String},  {"changedFields", Kind::StringList},
+    {"before", Kind::Object}, {"after", Kind::Object},
 };
 // "count" is null when the online player count could not be read.
 inline constexpr Field kOnlineGate[] = {

@@ -19,8 +19,10 @@ inline constexpr Field kStoreListEntry[] = {
     {"revision", Kind::String},
 };
 inline constexpr Field kStoreList[] = {
-    {"total", Kind::Int},   {"page", Kind::Int},
-    {"per", Kind::Int},     {"scope", Kind::String},
+    {"total", Kind::Int},
+    {"page", Kind::Int},
+    {"per", Kind::Int},
+    {"scope", Kind::String},
     {"stores", Kind::RecordList, Absent::Zero, kStoreListEntry},
 };
 

@@ -57,17 +57,18 @@ int main(int argc, char** argv) {
   for (const auto& call : invocation->calls) {
     ++unanswered;
     auto answered = std::make_shared<bool>(false);
-    router.call(call.method, call.args, [method = call.method, answered, &unanswered](talvo::Result<talvo::Json> outcome) {
-      talvo::OrderedJson line;
-      line["method"] = method;
-      if (outcome.ok())
-        line["result"] = talvo::OrderedJson::parse(talvo::shell::encodePageJson(outcome.value()));
-      else
-        line["error"] = talvo::shell::pageText(outcome.message());
-      printLine(line);
-      *answered = true;
-      --unanswered;
-    });
+    router.call(call.method, call.args,
+                [method = call.method, answered, &unanswered](talvo::Result<talvo::Json> outcome) {
+                  talvo::OrderedJson line;
+                  line["method"] = method;
+                  if (outcome.ok())
+                    line["result"] = talvo::OrderedJson::parse(talvo::shell::encodePageJson(outcome.value()));
+                  else
+                    line["error"] = talvo::shell::pageText(outcome.message());
+                  printLine(line);
+                  *answered = true;
+                  --unanswered;
+                });
     if (!call.background) {
       loop->runUntil([&] { return *answered; }, std::chrono::steady_clock::time_point::max());
     }
