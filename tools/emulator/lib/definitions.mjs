@@ -143,7 +143,7 @@ export class DefinitionsState {
   }
 
   #gates(kind, ids) {
-    const stale = ids.filter((id) => this.status(kind, id) !== 'staged');
+    const stale = ids.filter((id) => this.status(kind, id) === 'stale');
     const players = this.onlinePlayers;
     return [
       { name: 'source_hashes', passed: stale.length === 0,
