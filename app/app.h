@@ -36,6 +36,8 @@
 #include "shell/binding.h"
 #include "shell/shell_context.h"
 #include "studio/npc_area.h"
+#include "studio/definition_area.h"
+#include "studio/stores_area.h"
 #include "studio/studio_area.h"
 #include "support/map_editor_area.h"
 #include "support/server_area.h"
@@ -163,6 +165,8 @@ class App {
                                  .clientIdFile = installRoot() / "spotify.json"}};
   studio::StudioArea studio_{session_};
   studio::NpcArea npcs_{session_};
+  studio::DefinitionArea definitions_{session_};
+  studio::StoresArea stores_{session_};
   support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
   session::LogArea logs_{[this] { return context(); }, [this] { return session_.token(); },
                          std::string(build::kApiOrigin) + "/api/launcher/log-upload/chunk"};

@@ -56,6 +56,8 @@ shell::MethodTable App::boundMethods() {
   append(table, spotify_.boundMethods());
   append(table, studio_.boundMethods());
   append(table, npcs_.boundMethods());
+  append(table, definitions_.boundMethods());
+  append(table, stores_.boundMethods());
   append(table, support_.boundMethods());
   append(table, logs_.boundMethods());
   return table;

@@ -106,6 +106,15 @@ Json decodeValue(const Field& field, const Json& value) {
       }
       return list;
     }
+    case Kind::RecordMap: {
+      if (!value.is_object()) wrongType(field.key);
+      Json map = Json::object();
+      for (const auto& item : value.items()) {
+        if (!item.value().is_object()) wrongType(field.key);
+        map[item.key()] = shapeOrThrow(item.value(), field.shape);
+      }
+      return map;
+    }
   }
   wrongType(field.key);
 }

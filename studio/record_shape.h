@@ -36,6 +36,7 @@ enum class Kind {
   // where it is.
   OptIntList,
   OptStringList,
+  RecordMap,   // an object of name to record of `shape`
 };
 
 enum class Absent {
@@ -52,7 +53,7 @@ struct Field {
   const char* key;
   Kind kind;
   Absent absent = Absent::Zero;
-  Shape shape = {};  // Record and RecordList only
+  Shape shape = {};  // Record, RecordList and RecordMap only
 };
 
 // `reply` decoded into a record of `shape`. A null reply gives the record

@@ -38,6 +38,8 @@ Result<Invocation> parseInvocation(const std::vector<std::string>& arguments) {
       invocation.calls.back().args = std::move(args);
     } else if (!word.empty() && word.front() == '-') {
       return Error("unknown option " + word);
+    } else if (word.size() > 1 && word.front() == '+' && isMethodName(word.substr(1))) {
+      invocation.calls.push_back({word.substr(1), Json::array(), true});
     } else if (!isMethodName(word)) {
       return Error("neither a method name nor a JSON array: " + word);
     } else {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
-#include <optional>
 
 #include "app/launcher.h"
 #include "base/paths.h"
@@ -51,18 +51,29 @@ int main(int argc, char** argv) {
   launcher->app.startup(context);
   talvo::shell::CallRouter router(launcher->app.boundMethods(), loop);
 
+  // Answers arrive on this (the main loop's) thread; a line is printed as its
+  // answer arrives, so lines of background calls show the order of answers.
+  size_t unanswered = 0;
   for (const auto& call : invocation->calls) {
-    std::optional<talvo::Result<talvo::Json>> outcome;
-    router.call(call.method, call.args, [&outcome](talvo::Result<talvo::Json> result) { outcome = std::move(result); });
-    loop->runUntil([&] { return outcome.has_value(); }, std::chrono::steady_clock::time_point::max());
-    talvo::OrderedJson line;
-    line["method"] = call.method;
-    if (outcome->ok())
-      line["result"] = talvo::OrderedJson::parse(talvo::shell::encodePageJson(outcome->value()));
-    else
-      line["error"] = talvo::shell::pageText(outcome->message());
-    printLine(line);
+    ++unanswered;
+    auto answered = std::make_shared<bool>(false);
+    router.call(call.method, call.args,
+                [method = call.method, answered, &unanswered](talvo::Result<talvo::Json> outcome) {
+                  talvo::OrderedJson line;
+                  line["method"] = method;
+                  if (outcome.ok())
+                    line["result"] = talvo::OrderedJson::parse(talvo::shell::encodePageJson(outcome.value()));
+                  else
+                    line["error"] = talvo::shell::pageText(outcome.message());
+                  printLine(line);
+                  *answered = true;
+                  --unanswered;
+                });
+    if (!call.background) {
+      loop->runUntil([&] { return *answered; }, std::chrono::steady_clock::time_point::max());
+    }
   }
+  loop->runUntil([&] { return unanswered == 0; }, std::chrono::steady_clock::time_point::max());
   if (invocation->waitSeconds > 0) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                         std::chrono::duration<double>(invocation->waitSeconds));

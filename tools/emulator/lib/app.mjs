@@ -9,6 +9,7 @@ import { sourceAnswer, tamperedAnswer } from './faults.mjs';
 import { Router } from './router.mjs';
 import { registerAssetRoutes } from '../routes/assets.mjs';
 import { CONTROL_PREFIX, registerControlRoutes } from '../routes/control.mjs';
+import { registerDefinitionRoutes } from '../routes/definitions.mjs';
 import { registerIdentityRoutes } from '../routes/identity.mjs';
 import { registerLauncherRoutes } from '../routes/launcher.mjs';
 import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
@@ -19,6 +20,7 @@ import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
+import { registerStoreRoutes } from '../routes/stores.mjs';
 import { registerStudioRoutes } from '../routes/studio.mjs';
 import { registerSupportControlRoutes, registerSupportRoutes } from '../routes/support.mjs';
 
@@ -40,6 +42,8 @@ export function buildRouter(state) {
   registerSpotifyRoutes(router, state);
   registerStudioRoutes(router, state);
   registerNpcRoutes(router, state);
+  registerDefinitionRoutes(router, state);
+  registerStoreRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;

@@ -6,11 +6,13 @@ import { seedAccounts } from './accounts.mjs';
 import { FaultQueue } from './faults.mjs';
 import { NpcDrafts } from './npc-drafts.mjs';
 import { IdentityState } from './identity.mjs';
+import { DefinitionsState } from './definitions.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
 import { defaultNews } from './news.mjs';
 import { ReleaseStore } from './releases.mjs';
 import { ServerAdminState } from './server-admin.mjs';
 import { SpotifyState } from './spotify.mjs';
+import { StoresState } from './stores.mjs';
 import { StudioState } from './studio.mjs';
 import { SupportDesk } from './support-tickets.mjs';
 import { Traffic } from './traffic.mjs';
@@ -46,6 +48,9 @@ export class EmulatorState {
     this.spotify = new SpotifyState();  // the demo player's Spotify account
     this.studio = new StudioState();  // the content studio's catalogue, drafts and history
     this.npcs = new NpcDrafts(this.studio);  // NPC drafts; publishes through the studio's "npc" deploys
+    this.definitions?.releasePublications();  // a held publication answers before its state goes
+    this.definitions = new DefinitionsState();  // the game server's item and NPC definitions
+    this.stores = new StoresState();  // the live shops
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
