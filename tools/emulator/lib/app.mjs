@@ -19,6 +19,7 @@ import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
 import { registerStudioRoutes } from '../routes/studio.mjs';
+import { registerTextureRoutes } from '../routes/textures.mjs';
 import { registerSupportControlRoutes, registerSupportRoutes } from '../routes/support.mjs';
 
 // Uploads (logs, screenshots, reports) stay well below this.
@@ -38,6 +39,7 @@ export function buildRouter(state) {
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
   registerStudioRoutes(router, state);
+  registerTextureRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;

@@ -15,7 +15,7 @@ export const CACHE_BASE = `${LAUNCHER_API_BASE}/admin/cache`;
 export const CACHE_PERMISSION = 'game.cachemanager';
 const MAX_REFERENCE_ID = 131069;
 
-function staff(state, ctx) {
+export function staff(state, ctx) {
   const account = bearerAccount(state, ctx);
   if (!account.permissions.includes(CACHE_PERMISSION)) throw new HttpError(403, 'forbidden');
   return account;
@@ -149,10 +149,6 @@ function registerMedia(router, state) {
     if (!model) throw new HttpError(404, 'model not found');
     if (match[2]) return answer(200, model.bytes, { 'content-type': 'application/octet-stream' });
     return jsonAnswer(200, { id: Number(match[1]), size: model.bytes.length, trailer: null });
-  });
-  router.get(`${CACHE_BASE}/textures`, (ctx) => {
-    staff(state, ctx);
-    return jsonAnswer(200, listAnswer(ctx, state.studio.textures));
   });
   router.get(`${CACHE_BASE}/media-sprites/:name`, (ctx) => {
     staff(state, ctx);
