@@ -75,7 +75,8 @@ export class TextureCanvas {
   fit() {
     const image = this.editor.image();
     if (!image) return;
-    const room = Math.max(32, Math.min(this.stage.clientWidth, this.stage.clientHeight || this.stage.clientWidth) - 16);
+    // The stage's width, up to a comfortable square; its height follows the canvas.
+    const room = Math.max(32, Math.min(this.stage.clientWidth - 18, 512));
     this.setZoom(room / (image.width * (this.mode().tiled ? 3 : 1)));
   }
 
