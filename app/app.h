@@ -39,6 +39,7 @@
 #include "studio/definition_area.h"
 #include "studio/stores_area.h"
 #include "studio/studio_area.h"
+#include "studio/texture_area.h"
 #include "support/map_editor_area.h"
 #include "support/server_area.h"
 #include "support/support_area.h"
@@ -167,6 +168,7 @@ class App {
   studio::NpcArea npcs_{session_};
   studio::DefinitionArea definitions_{session_};
   studio::StoresArea stores_{session_};
+  studio::TextureArea textures_{session_, [this] { return context(); }};
   support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
   session::LogArea logs_{[this] { return context(); }, [this] { return session_.token(); },
                          std::string(build::kApiOrigin) + "/api/launcher/log-upload/chunk"};

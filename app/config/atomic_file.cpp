@@ -1,6 +1,7 @@
 #include "app/config/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +35,7 @@ class TempName {
 
 }  // namespace
 
-Status writeLauncherFile(const std::filesystem::path& path, std::string_view bytes) {
+Status writeLauncherFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   std::string pattern = (dir / ".talvo-save-XXXXXX").string();
@@ -47,6 +48,7 @@ Status writeLauncherFile(const std::filesystem::path& path, std::string_view byt
   if (Status written = writeAll(file.get(), bytes); !written) {
     return written.error().wrap("write " + temp.path());
   }
+  if (mode != 0600 && ::fchmod(file.get(), mode) != 0) return Error("chmod " + temp.path() + ": " + errnoText());
   if (::fsync(file.get()) != 0) return Error("sync " + temp.path() + ": " + errnoText());
   if (Status closed = file.close(); !closed) return Error("close " + temp.path() + ": " + closed.message());
   if (std::rename(temp.path().c_str(), path.c_str()) != 0) {

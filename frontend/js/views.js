@@ -38,7 +38,7 @@ export const VIEW_PARTS = Object.freeze({
   'npc-drops': { styles: ['css/editors.css'] },
   object: { styles: ['css/editors.css'], module: () => import('./studio/object/object-view.js') },
   anim: { styles: ['css/editors.css'] },
-  texture: { styles: ['css/editors.css', 'css/texture.css'] },
+  texture: { styles: ['css/editors.css', 'css/texture.css'], module: () => import('./studio/texture-view.js') },
   interface: { styles: ['css/editors.css', 'css/interface.css'], module: () => import('./studio/interface/interface-view.js') },
   map: { styles: ['css/map.css'], module: () => import('./map/map-view.js') },
   settings: { styles: ['css/settings.css'], module: () => import('./settings/settings-view.js') },

@@ -22,6 +22,7 @@ import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
 import { registerStoreRoutes } from '../routes/stores.mjs';
 import { registerStudioRoutes } from '../routes/studio.mjs';
+import { registerTextureRoutes } from '../routes/textures.mjs';
 import { registerSupportControlRoutes, registerSupportRoutes } from '../routes/support.mjs';
 
 // Uploads (logs, screenshots, reports) stay well below this.
@@ -44,6 +45,7 @@ export function buildRouter(state) {
   registerNpcRoutes(router, state);
   registerDefinitionRoutes(router, state);
   registerStoreRoutes(router, state);
+  registerTextureRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;

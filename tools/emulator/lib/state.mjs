@@ -14,6 +14,7 @@ import { ServerAdminState } from './server-admin.mjs';
 import { SpotifyState } from './spotify.mjs';
 import { StoresState } from './stores.mjs';
 import { StudioState } from './studio.mjs';
+import { TextureState } from './textures.mjs';
 import { SupportDesk } from './support-tickets.mjs';
 import { Traffic } from './traffic.mjs';
 
@@ -51,6 +52,7 @@ export class EmulatorState {
     this.definitions?.releasePublications();  // a held publication answers before its state goes
     this.definitions = new DefinitionsState();  // the game server's item and NPC definitions
     this.stores = new StoresState();  // the live shops
+    this.textures = new TextureState();  // the texture slots: images, settings, drafts and plans
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();

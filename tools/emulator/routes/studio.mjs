@@ -151,10 +151,6 @@ function registerMedia(router, state) {
     if (match[2]) return answer(200, model.bytes, { 'content-type': 'application/octet-stream' });
     return jsonAnswer(200, { id: Number(match[1]), size: model.bytes.length, trailer: null });
   });
-  router.get(`${CACHE_BASE}/textures`, (ctx) => {
-    staff(state, ctx);
-    return jsonAnswer(200, listAnswer(ctx, state.studio.textures));
-  });
   router.get(`${CACHE_BASE}/media-sprites/:name`, (ctx) => {
     staff(state, ctx);
     if (!/^[\w .-]{1,64}$/.test(ctx.params.name) || /^\.+$/.test(ctx.params.name)) {
