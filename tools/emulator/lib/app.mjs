@@ -18,6 +18,7 @@ import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
+import { registerSpriteRoutes } from '../routes/sprites.mjs';
 import { registerStudioRoutes } from '../routes/studio.mjs';
 import { registerSupportControlRoutes, registerSupportRoutes } from '../routes/support.mjs';
 
@@ -38,6 +39,7 @@ export function buildRouter(state) {
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
   registerStudioRoutes(router, state);
+  registerSpriteRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;

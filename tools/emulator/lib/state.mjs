@@ -10,6 +10,7 @@ import { defaultNews } from './news.mjs';
 import { ReleaseStore } from './releases.mjs';
 import { ServerAdminState } from './server-admin.mjs';
 import { SpotifyState } from './spotify.mjs';
+import { SpriteGroups } from './sprite-groups.mjs';
 import { StudioState } from './studio.mjs';
 import { SupportDesk } from './support-tickets.mjs';
 import { Traffic } from './traffic.mjs';
@@ -44,6 +45,7 @@ export class EmulatorState {
     this.server = new ServerAdminState();  // the live game of the staff console
     this.spotify = new SpotifyState();  // the demo player's Spotify account
     this.studio = new StudioState();  // the content studio's catalogue, drafts and history
+    this.sprites = new SpriteGroups();  // sprite groups, their drafts and published artwork
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();

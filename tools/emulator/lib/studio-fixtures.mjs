@@ -39,7 +39,7 @@ export function fixtureCatalogue() {
     ]),
     textures: [{ id: 0, name: 'brick' }, { id: 1, name: 'water' }, { id: 2, name: 'grass' }],
     // Kinds of which the launcher's overview only reads the count.
-    counts: { npcs: 3, 'sprite-groups': 7 },
+    counts: { npcs: 3 },
     animArchives: new Map([['0', { archive: 0, frames: [{ id: 0, transforms: 3 }] }]]),
     seqUsedBy: new Map([['808', { seq: 808, npcs: [1], locs: [] }]]),
   };

@@ -367,7 +367,7 @@ function registerAvatar(router) {
 
 // Kinds the catalogue only counts here; their own routes come with their editors.
 function registerCounts(router, state) {
-  for (const collection of ['npcs', 'sprite-groups']) {
+  for (const collection of ['npcs']) {
     router.get(`${CACHE_BASE}/${collection}`, (ctx) => {
       staff(state, ctx);
       const per = Number(ctx.query.get('per') ?? 200);
