@@ -1,0 +1,75 @@
+// Drawing on one frame of the editor's project (byte arrays of palette indices
+// and, when the frame has one, alpha): the square brush, the flood fill, the
+// colour pick and the alpha channel an opacity below 255 needs. Pure: each
+// function changes only the frame it is given.
+
+const FLAG_ALPHA = 2;
+
+// Adds an alpha channel (255 for every non-zero index, 0 elsewhere) and sets
+// its flag; a frame that has one keeps it.
+export function ensureAlpha(frame) {
+  if (frame.alpha) return;
+  frame.alpha = frame.indices.map((index) => (index === 0 ? 0 : 255));
+  frame.flags |= FLAG_ALPHA;
+}
+
+// Paints a size x size square whose top-left is (x, y) minus half the size
+// (rounded down), in frame coordinates; the eraser is index 0, alpha 0.
+// Returns the number of pixels changed.
+export function paintSquare(frame, x, y, { index, alpha = 255, size = 1 }) {
+  if (alpha !== 255 && index !== 0) ensureAlpha(frame);
+  const half = Math.floor(size / 2);
+  let changed = 0;
+  for (let py = y - half; py < y - half + size; py += 1) {
+    for (let px = x - half; px < x - half + size; px += 1) {
+      if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
+      const at = py * frame.width + px;
+      const a = index === 0 ? 0 : alpha;
+      if (frame.indices[at] === index && (!frame.alpha || frame.alpha[at] === a)) continue;
+      frame.indices[at] = index;
+      if (frame.alpha) frame.alpha[at] = a;
+      changed += 1;
+    }
+  }
+  return changed;
+}
+
+// Four-connected flood fill from (x, y) of the pixels whose index and alpha
+// equal the start pixel's; nothing when they already equal the fill.
+export function floodFill(frame, x, y, { index, alpha = 255 }) {
+  if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return 0;
+  if (alpha !== 255 && index !== 0) ensureAlpha(frame);
+  const a = index === 0 ? 0 : alpha;
+  const start = y * frame.width + x;
+  const fromIndex = frame.indices[start];
+  const fromAlpha = frame.alpha ? frame.alpha[start] : null;
+  if (fromIndex === index && (!frame.alpha || fromAlpha === a)) return 0;
+  const same = (at) => frame.indices[at] === fromIndex && (!frame.alpha || frame.alpha[at] === fromAlpha);
+  const stack = [start];
+  let changed = 0;
+  while (stack.length > 0) {
+    const at = stack.pop();
+    if (!same(at)) continue;
+    frame.indices[at] = index;
+    if (frame.alpha) frame.alpha[at] = a;
+    changed += 1;
+    const px = at % frame.width;
+    if (px > 0) stack.push(at - 1);
+    if (px < frame.width - 1) stack.push(at + 1);
+    if (at >= frame.width) stack.push(at - frame.width);
+    if (at + frame.width < frame.indices.length) stack.push(at + frame.width);
+  }
+  return changed;
+}
+
+// The palette index and alpha under (x, y), or null outside the frame.
+export function pickAt(frame, x, y) {
+  if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return null;
+  const at = y * frame.width + x;
+  return { index: frame.indices[at], alpha: frame.alpha ? frame.alpha[at] : (frame.indices[at] === 0 ? 0 : 255) };
+}
+
+// A deep copy of a frame, for duplicating.
+export function copyFrame(frame) {
+  return { ...frame, indices: frame.indices.slice(), alpha: frame.alpha ? frame.alpha.slice() : null };
+}
