@@ -1,0 +1,242 @@
+// The open sprite project and its drawing surface: the selected frame on a
+// canvas, the tools, the palette, the frame strip and undo. Other modules of
+// the view change the project only through edit() and replaceProject(), so
+// every change is undoable, marks the project unsaved and drops a reviewed
+// publication plan.
+import { dom } from '../shell-state.js';
+import { addColour, pixelRgba, recolour } from './sprite-palette.js';
+import { copyFrame, floodFill, paintSquare, pickAt } from './sprite-pixels.js';
+import { MAX_FRAMES, emptyFrame, fromDocument, layoutProblem, toDocument } from './sprite-rules.js';
+import { UndoHistory } from './sprite-undo.js';
+
+export const editor = {
+  project: null,  // the editor's project (sprite-rules.js), or null
+  key: '',
+  revision: 'new',  // what the next save sends back
+  dirty: false,
+  version: 0,  // bumped by every change of the project
+  frame: 0,
+  colour: 1,  // the selected palette index
+  tool: 'pencil',
+  plan: null,  // { token, revision, frame, target, version } of a reviewed preview
+  onChange: () => {},
+};
+
+const history = new UndoHistory();
+const serialise = () => JSON.stringify(toDocument(editor.project));
+
+export function status(text) {
+  dom('spriteStatus').textContent = text;
+}
+
+function element(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+export function currentFrame() {
+  return editor.project?.frames[editor.frame] ?? null;
+}
+
+function markChanged(dirty) {
+  editor.version += 1;
+  editor.dirty = dirty;
+  editor.plan = null;
+  editor.onChange();
+  render();
+}
+
+// Opens `doc` (a services document) as the current project.
+export function replaceProject(doc, { revision, dirty = false, keepHistory = false } = {}) {
+  if (keepHistory && editor.project) history.record(serialise());
+  else history.clear();
+  editor.project = fromDocument(doc);
+  editor.key = doc.key;
+  if (revision !== undefined) editor.revision = revision;
+  editor.frame = Math.min(editor.frame, editor.project.frames.length - 1);
+  editor.colour = Math.min(Math.max(editor.colour, 1), Math.max(editor.project.palette.length, 1));
+  markChanged(dirty);
+}
+
+// Runs `change(project)`; a change that returns a message is shown and undone.
+export function edit(change) {
+  if (!editor.project) return false;
+  const before = serialise();
+  const selected = editor.frame;
+  const problem = change(editor.project);
+  if (typeof problem === 'string') {
+    editor.project = fromDocument(JSON.parse(before));
+    editor.frame = selected;
+    status(problem);
+    render();
+    return false;
+  }
+  history.record(before);
+  markChanged(true);
+  return true;
+}
+
+function restore(snapshot) {
+  if (snapshot === null) return;
+  editor.project = fromDocument(JSON.parse(snapshot));
+  editor.frame = Math.min(editor.frame, editor.project.frames.length - 1);
+  markChanged(true);
+}
+
+export const undo = () => editor.project && restore(history.undo(serialise()));
+export const redo = () => editor.project && restore(history.redo(serialise()));
+
+function drawCanvas() {
+  const canvas = dom('spriteCanvas');
+  const { project } = editor;
+  const frame = currentFrame();
+  if (!project || !frame) return;
+  canvas.width = project.maxWidth;
+  canvas.height = project.maxHeight;
+  const context = canvas.getContext('2d');
+  context.clearRect(0, 0, canvas.width, canvas.height);
+  if (frame.width === 0 || frame.height === 0) return;
+  const image = context.createImageData(frame.width, frame.height);
+  for (let i = 0; i < frame.indices.length; i += 1) {
+    image.data.set(pixelRgba(project.palette, frame.indices[i], frame.alpha?.[i]), i * 4);
+  }
+  context.putImageData(image, frame.xOffset, frame.yOffset);
+  canvas.setAttribute('aria-label', `Frame ${editor.frame + 1} of ${project.frames.length}, ${frame.width} by ${frame.height} pixels`);
+}
+
+function drawFrames() {
+  const buttons = editor.project.frames.map((f, i) => {
+    const button = element('button', 'button button-outline sprite-frame', String(i + 1));
+    button.type = 'button';
+    button.setAttribute('aria-pressed', String(i === editor.frame));
+    button.setAttribute('aria-label', `Frame ${i + 1}, ${f.width} by ${f.height}`);
+    button.addEventListener('click', () => { editor.frame = i; editor.plan = null; editor.onChange(); render(); });
+    return button;
+  });
+  dom('spriteFrameList').replaceChildren(...buttons);
+}
+
+function drawPalette() {
+  const swatch = (index, colour, label) => {
+    const button = element('button', 'sprite-swatch');
+    button.type = 'button';
+    button.style.setProperty('--swatch', colour);
+    button.setAttribute('aria-pressed', String(index === editor.colour));
+    button.setAttribute('aria-label', label);
+    button.title = label;
+    button.addEventListener('click', () => { editor.colour = index; drawPalette(); });
+    return button;
+  };
+  dom('spritePalette').replaceChildren(swatch(0, 'transparent', 'Index 0, transparent'),
+    ...editor.project.palette.map((hex, i) => swatch(i + 1, hex, `Index ${i + 1}, ${hex}`)));
+}
+
+export function render() {
+  const open = editor.project !== null;
+  dom('spriteWork').classList.toggle('hide', !open);
+  dom('spriteEditorTitle').textContent = open ? `Group ${editor.key}` : 'No group open';
+  dom('spriteDirty').textContent = open && editor.dirty ? 'Unsaved changes' : '';
+  dom('spriteCopy').disabled = !open;
+  if (!open) return;
+  drawCanvas();
+  drawFrames();
+  drawPalette();
+  for (const button of document.querySelectorAll('.sprite-tool')) {
+    button.setAttribute('aria-pressed', String(button.dataset.tool === editor.tool));
+  }
+}
+
+function canvasPoint(event) {
+  const canvas = dom('spriteCanvas');
+  const box = canvas.getBoundingClientRect();
+  const frame = currentFrame();
+  const x = Math.floor(((event.clientX - box.left) / box.width) * canvas.width) - frame.xOffset;
+  const y = Math.floor(((event.clientY - box.top) / box.height) * canvas.height) - frame.yOffset;
+  return { x, y };
+}
+
+const numberOf = (id, low, high, fallback) => {
+  const value = Number(dom(id).value);
+  return Number.isInteger(value) && value >= low && value <= high ? value : fallback;
+};
+
+function applyTool(event) {
+  const frame = currentFrame();
+  if (!frame) return;
+  const { x, y } = canvasPoint(event);
+  if (editor.tool === 'pick') {
+    const picked = pickAt(frame, x, y);
+    if (picked) {
+      editor.colour = picked.index;
+      drawPalette();
+    }
+    return;
+  }
+  const paint = {
+    index: editor.tool === 'eraser' ? 0 : editor.colour,
+    alpha: numberOf('spriteOpacity', 0, 255, 255),
+    size: numberOf('spriteBrush', 1, 32, 1),
+  };
+  const probe = copyFrame(frame);
+  const changed = editor.tool === 'fill' ? floodFill(probe, x, y, paint) : paintSquare(probe, x, y, paint);
+  if (changed > 0) edit((project) => { project.frames[editor.frame] = probe; });
+}
+
+export function selectTool(tool) {
+  editor.tool = tool;
+  render();
+}
+
+function addFrame(copy) {
+  edit((project) => {
+    if (project.frames.length >= MAX_FRAMES) return 'A group holds at most 1024 frames.';
+    const frame = copy ? copyFrame(currentFrame()) : emptyFrame(project.maxWidth, project.maxHeight);
+    project.frames.splice(editor.frame + 1, 0, frame);
+    editor.frame += 1;
+    return layoutProblem(project);
+  });
+}
+
+function removeFrame() {
+  edit((project) => {
+    if (project.frames.length === 1) return 'A group keeps at least one frame.';
+    project.frames.splice(editor.frame, 1);
+    editor.frame = Math.min(editor.frame, project.frames.length - 1);
+    return null;
+  });
+}
+
+function changePalette(make) {
+  const result = make(editor.project.palette);
+  if (result.error) {
+    status(result.error);
+    return;
+  }
+  edit((project) => { project.palette = result.palette; });
+  if (result.index) editor.colour = result.index;
+  drawPalette();
+}
+
+export function wireEditor() {
+  const canvas = dom('spriteCanvas');
+  let drawing = false;
+  canvas.addEventListener('pointerdown', (event) => {
+    drawing = editor.tool === 'pencil' || editor.tool === 'eraser';
+    applyTool(event);
+  });
+  canvas.addEventListener('pointermove', (event) => { if (drawing) applyTool(event); });
+  window.addEventListener('pointerup', () => { drawing = false; });
+  for (const button of document.querySelectorAll('.sprite-tool')) {
+    button.addEventListener('click', () => selectTool(button.dataset.tool));
+  }
+  dom('spriteUndo').addEventListener('click', undo);
+  dom('spriteRedo').addEventListener('click', redo);
+  dom('spriteAddFrame').addEventListener('click', () => addFrame(false));
+  dom('spriteDuplicateFrame').addEventListener('click', () => addFrame(true));
+  dom('spriteRemoveFrame').addEventListener('click', removeFrame);
+  dom('spriteAddColour').addEventListener('click', () => changePalette((p) => addColour(p, dom('spriteColour').value)));
+  dom('spriteRecolour').addEventListener('click', () => changePalette((p) => recolour(p, editor.colour, dom('spriteColour').value)));
+}
+
