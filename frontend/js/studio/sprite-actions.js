@@ -88,6 +88,27 @@ export async function saveProject() {
   render();
 }
 
+// Drops the saved draft: the services answer with the source group, or only
+// "discarded" for a group that has no source.
+export async function discardDraft() {
+  if (!editor.project || editor.revision === 'new') return;
+  if (!window.confirm(`Discard the saved draft of ${editor.key}?`)) return;
+  try {
+    const reply = await action('discard', { revision: editor.revision });
+    if (reply?.document) {
+      replaceProject(reply.document, { revision: String(reply.revision ?? editor.revision) });
+      status('Draft discarded. The source group is open again.');
+    } else {
+      editor.revision = 'new';
+      editor.dirty = true;
+      render();
+      status('Draft discarded.');
+    }
+  } catch (error) {
+    status(`Discard failed: ${error.message}`);
+  }
+}
+
 function readFile(file, as) {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();

@@ -5,7 +5,7 @@
 // publication plan.
 import { dom } from '../shell-state.js';
 import { addColour, pixelRgba, recolour } from './sprite-palette.js';
-import { copyFrame, floodFill, paintSquare, pickAt } from './sprite-pixels.js';
+import { copyFrame, flipFrame, floodFill, paintSquare, pickAt, rotateClockwise } from './sprite-pixels.js';
 import { MAX_FRAMES, emptyFrame, fromDocument, layoutProblem, toDocument } from './sprite-rules.js';
 import { UndoHistory } from './sprite-undo.js';
 
@@ -208,6 +208,28 @@ function removeFrame() {
   });
 }
 
+function moveFrame(step) {
+  edit((project) => {
+    const to = editor.frame + step;
+    if (to < 0 || to >= project.frames.length) return 'The frame is already at that end.';
+    [project.frames[editor.frame], project.frames[to]] = [project.frames[to], project.frames[editor.frame]];
+    editor.frame = to;
+    return null;
+  });
+}
+
+// Replaces the selected frame by `make(frame)`; a turned frame may grow the
+// canvas, never past its limits.
+function transformFrame(make) {
+  edit((project) => {
+    const frame = make(project.frames[editor.frame]);
+    project.frames[editor.frame] = frame;
+    project.maxWidth = Math.max(project.maxWidth, frame.xOffset + frame.width);
+    project.maxHeight = Math.max(project.maxHeight, frame.yOffset + frame.height);
+    return layoutProblem(project);
+  });
+}
+
 function changePalette(make) {
   const result = make(editor.project.palette);
   if (result.error) {
@@ -236,6 +258,11 @@ export function wireEditor() {
   dom('spriteAddFrame').addEventListener('click', () => addFrame(false));
   dom('spriteDuplicateFrame').addEventListener('click', () => addFrame(true));
   dom('spriteRemoveFrame').addEventListener('click', removeFrame);
+  dom('spriteMoveLeft').addEventListener('click', () => moveFrame(-1));
+  dom('spriteMoveRight').addEventListener('click', () => moveFrame(1));
+  dom('spriteFlipX').addEventListener('click', () => transformFrame((f) => flipFrame(f, 'x')));
+  dom('spriteFlipY').addEventListener('click', () => transformFrame((f) => flipFrame(f, 'y')));
+  dom('spriteRotate').addEventListener('click', () => transformFrame(rotateClockwise));
   dom('spriteAddColour').addEventListener('click', () => changePalette((p) => addColour(p, dom('spriteColour').value)));
   dom('spriteRecolour').addEventListener('click', () => changePalette((p) => recolour(p, editor.colour, dom('spriteColour').value)));
 }

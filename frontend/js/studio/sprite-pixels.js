@@ -73,3 +73,28 @@ export function pickAt(frame, x, y) {
 export function copyFrame(frame) {
   return { ...frame, indices: frame.indices.slice(), alpha: frame.alpha ? frame.alpha.slice() : null };
 }
+
+function remap(frame, width, height, sourceOf) {
+  const indices = new Uint8Array(width * height);
+  const alpha = frame.alpha ? new Uint8Array(width * height) : null;
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const from = sourceOf(x, y);
+      indices[y * width + x] = frame.indices[from];
+      if (alpha) alpha[y * width + x] = frame.alpha[from];
+    }
+  }
+  return { ...frame, width, height, indices, alpha };
+}
+
+// The frame mirrored left to right (axis "x") or top to bottom ("y").
+export function flipFrame(frame, axis) {
+  const { width: w, height: h } = frame;
+  return remap(frame, w, h, axis === 'x' ? (x, y) => y * w + (w - 1 - x) : (x, y) => (h - 1 - y) * w + x);
+}
+
+// The frame turned 90 degrees clockwise: width and height swap.
+export function rotateClockwise(frame) {
+  const { width: w, height: h } = frame;
+  return remap(frame, h, w, (x, y) => (h - 1 - x) * w + y);
+}

@@ -5,7 +5,7 @@
 import { registerViewLoader } from '../navigation.js';
 import { dom, shell } from '../shell-state.js';
 import {
-  createGroup, exportProject, importFiles, openGroup, previewPublication, publishReviewed, saveProject,
+  createGroup, discardDraft, exportProject, importFiles, openGroup, previewPublication, publishReviewed, saveProject,
 } from './sprite-actions.js';
 import { editor, redo, render, selectTool, undo, wireEditor } from './sprite-editor.js';
 import { PAGE_SIZE } from './sprite-rules.js';
@@ -137,6 +137,7 @@ export function startView(section) {
   dom('spriteNewForm').addEventListener('submit', (event) => { event.preventDefault(); createGroup(); });
   dom('spriteCopy').addEventListener('click', () => { createGroup({ copy: true }); });
   dom('spriteSave').addEventListener('click', () => { saveProject(); });
+  dom('spriteDiscard').addEventListener('click', () => { discardDraft(); });
   dom('spriteImportFile').addEventListener('change', (event) => {
     const files = [...event.target.files];
     event.target.value = '';

@@ -48,6 +48,7 @@ function fakeSprites({ hostile }) {
     }
     if (operation === 'export') return { name: `${key}_frame${body.frame}.png`, data: 'iVBORw0KGgo=' };
     if (operation === 'preview') return { before: 'aa', path: 'textures/12.png', bytes: 77, after: 'bb', reload: 'Reload the client.', plan_token: 'plan_1' };
+    if (operation === 'discard') return { document: doc(key), revision: 'r9' };
     if (operation === 'publish') return { path: 'textures/12.png', backup: 'backups/textures/12.png.1', reload: 'Reload the client.' };
     throw new Error('unsupported sprite operation');
   });
@@ -160,6 +161,30 @@ describe('sprite group view', () => {
     assert.deepEqual(prompts, ['Publish the reviewed artwork of 4_0_0?']);
     assert.deepEqual((await actions(callsTo, 'publish')).map(([, body]) => body), [{ confirm: true, plan_token: 'plan_1' }]);
     assert.deepEqual((await actions(callsTo, 'preview')).map(([, body]) => body), [{ target: { kind: 'texture', frame: 0, id: 12 } }]);
+  });
+
+  it('flips, turns and moves frames undoably, and a discarded draft reopens the source', async (t) => {
+    const { page, callsTo, prompts } = await openSprites(t);
+    await openFirst(page);
+    // 2 x 2 of indices 1 2 / 1 2: flipped 2 1 / 2 1; its copy turned 2 2 / 1 1 and moved first.
+    for (const id of ['#spriteFlipX', '#spriteDuplicateFrame', '#spriteRotate', '#spriteMoveLeft']) await page.click(id);
+    await page.click('#spriteSave');
+    await statusIs(page, 'Saved.');
+    await page.click('#spriteUndo');
+    await page.click('#spriteSave');
+    await statusIs(page, 'Saved.');
+    const saves = (await actions(callsTo, 'save')).map(([, body]) => [body.revision, body.document.frames.map((f) => f.indices)]);
+    assert.deepEqual(saves, [['r1', ['AgIBAQ==', 'AgECAQ==']], ['r2', ['AgECAQ==', 'AgIBAQ==']]]);
+
+    await page.click('#spriteDiscard');
+    await statusIs(page, 'Draft discarded. The source group is open again.');
+    assert.deepEqual(prompts, ['Discard the saved draft of 4_0_0?']);
+    assert.deepEqual((await actions(callsTo, 'discard')).map(([, body]) => body), [{ revision: 'r3' }]);
+    assert.equal(await page.locator('.sprite-frame').count(), 1);
+    await page.click('#spriteFlipY');
+    await page.click('#spriteSave');
+    await statusIs(page, 'Saved.');
+    assert.equal((await actions(callsTo, 'save')).at(-1)[1].revision, 'r9');
   });
 
   it('finds nothing serious in either scheme and fits all three window sizes', async (t) => {

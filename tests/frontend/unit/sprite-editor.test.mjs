@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { addColour, nearestIndex, pixelRgba, recolour } from '../../../frontend/js/studio/sprite-palette.js';
-import { floodFill, paintSquare, pickAt } from '../../../frontend/js/studio/sprite-pixels.js';
+import { flipFrame, floodFill, paintSquare, pickAt, rotateClockwise } from '../../../frontend/js/studio/sprite-pixels.js';
 import {
   MESSAGES, binaryKey, emptyFrame, fromDocument, layoutProblem, newProject, readProjectFile, sheetOf, toDocument,
   validNewGroup,
@@ -96,6 +96,20 @@ describe('sprite drawing', () => {
     assert.equal(floodFill(frame, 0, 0, { index: 2 }), 0, 'nothing when the fill is already there');
     assert.deepEqual(pickAt(frame, 1, 0), { index: 1, alpha: 255 });
     assert.equal(pickAt(frame, 3, 0), null);
+  });
+});
+
+describe('sprite frame transforms', () => {
+  it('flips in x and y and turns clockwise, alpha with the pixels', () => {
+    // 3 x 2:  1 2 3
+    //         4 5 6
+    const frame = frameOf(3, [1, 2, 3, 4, 5, 6], [11, 12, 13, 14, 15, 16]);
+    assert.deepEqual([...flipFrame(frame, 'x').indices], [3, 2, 1, 6, 5, 4]);
+    assert.deepEqual([...flipFrame(frame, 'y').indices], [4, 5, 6, 1, 2, 3]);
+    const turned = rotateClockwise(frame);
+    assert.deepEqual([turned.width, turned.height, [...turned.indices], [...turned.alpha]],
+      [2, 3, [4, 1, 5, 2, 6, 3], [14, 11, 15, 12, 16, 13]]);
+    assert.deepEqual([...rotateClockwise(turned).indices], [6, 5, 4, 3, 2, 1], 'twice is half a turn');
   });
 });
 
