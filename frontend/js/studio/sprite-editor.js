@@ -5,8 +5,10 @@
 // publication plan.
 import { dom } from '../shell-state.js';
 import { addColour, pixelRgba, recolour } from './sprite-palette.js';
-import { copyFrame, flipFrame, floodFill, paintSquare, pickAt, rotateClockwise } from './sprite-pixels.js';
-import { MAX_FRAMES, emptyFrame, fromDocument, layoutProblem, toDocument } from './sprite-rules.js';
+import {
+  copyFrame, flipFrame, floodFill, paintSquare, pickAt, resizeFrame, rotateClockwise,
+} from './sprite-pixels.js';
+import { MAX_FRAMES, emptyFrame, fromDocument, layoutProblem, sizeProblem, toDocument } from './sprite-rules.js';
 import { UndoHistory } from './sprite-undo.js';
 
 export const editor = {
@@ -133,6 +135,37 @@ function drawPalette() {
     ...editor.project.palette.map((hex, i) => swatch(i + 1, hex, `Index ${i + 1}, ${hex}`)));
 }
 
+const SIZE_FIELDS = {
+  spriteCanvasW: 'canvasWidth', spriteCanvasH: 'canvasHeight', spriteFrameW: 'width', spriteFrameH: 'height',
+  spriteFrameX: 'xOffset', spriteFrameY: 'yOffset',
+};
+
+function drawSizes() {
+  const frame = currentFrame();
+  const values = {
+    canvasWidth: editor.project.maxWidth, canvasHeight: editor.project.maxHeight, width: frame.width,
+    height: frame.height, xOffset: frame.xOffset, yOffset: frame.yOffset,
+  };
+  for (const [id, key] of Object.entries(SIZE_FIELDS)) dom(id).value = String(values[key]);
+}
+
+function applySizes() {
+  const sizes = Object.fromEntries(Object.entries(SIZE_FIELDS).map(([id, key]) => [key, Number(dom(id).value)]));
+  const problem = sizeProblem(editor.project, editor.frame, sizes);
+  if (problem) {
+    status(problem);
+    return;
+  }
+  edit((project) => {
+    project.maxWidth = sizes.canvasWidth;
+    project.maxHeight = sizes.canvasHeight;
+    const resized = resizeFrame(project.frames[editor.frame], sizes.width, sizes.height);
+    project.frames[editor.frame] = { ...resized, xOffset: sizes.xOffset, yOffset: sizes.yOffset };
+    return null;
+  });
+  status('');
+}
+
 export function render() {
   const open = editor.project !== null;
   dom('spriteWork').classList.toggle('hide', !open);
@@ -143,6 +176,7 @@ export function render() {
   drawCanvas();
   drawFrames();
   drawPalette();
+  drawSizes();
   for (const button of document.querySelectorAll('.sprite-tool')) {
     button.setAttribute('aria-pressed', String(button.dataset.tool === editor.tool));
   }
@@ -258,6 +292,7 @@ export function wireEditor() {
   dom('spriteAddFrame').addEventListener('click', () => addFrame(false));
   dom('spriteDuplicateFrame').addEventListener('click', () => addFrame(true));
   dom('spriteRemoveFrame').addEventListener('click', removeFrame);
+  dom('spriteSizeForm').addEventListener('submit', (event) => { event.preventDefault(); applySizes(); });
   dom('spriteMoveLeft').addEventListener('click', () => moveFrame(-1));
   dom('spriteMoveRight').addEventListener('click', () => moveFrame(1));
   dom('spriteFlipX').addEventListener('click', () => transformFrame((f) => flipFrame(f, 'x')));

@@ -98,3 +98,17 @@ export function rotateClockwise(frame) {
   const { width: w, height: h } = frame;
   return remap(frame, h, w, (x, y) => (h - 1 - x) * w + y);
 }
+
+// The frame at a new size, keeping its top-left pixels; new pixels are
+// transparent.
+export function resizeFrame(frame, width, height) {
+  const indices = new Uint8Array(width * height);
+  const alpha = frame.alpha ? new Uint8Array(width * height) : null;
+  for (let y = 0; y < Math.min(height, frame.height); y += 1) {
+    for (let x = 0; x < Math.min(width, frame.width); x += 1) {
+      indices[y * width + x] = frame.indices[y * frame.width + x];
+      if (alpha) alpha[y * width + x] = frame.alpha[y * frame.width + x];
+    }
+  }
+  return { ...frame, width, height, indices, alpha };
+}

@@ -129,3 +129,19 @@ export function layoutProblem(project) {
   if (outside) return MESSAGES.frameOutside;
   return totalPixels(frames) > MAX_PIXELS ? MESSAGES.tooManyPixels : null;
 }
+
+// Why the canvas and the frame `index` can't take these sizes (canvas 1 to
+// 4096, frame 0 to 4096, offsets 0 or more, every frame inside the canvas,
+// all pixels within the limit), or null when they can. Pure.
+export function sizeProblem(project, index, { canvasWidth, canvasHeight, width, height, xOffset, yOffset }) {
+  const whole = (v) => Number.isInteger(v);
+  if (![canvasWidth, canvasHeight].every((v) => whole(v) && v >= 1 && v <= MAX_SIDE)
+    || ![width, height].every((v) => whole(v) && v >= 0 && v <= MAX_SIDE)
+    || ![xOffset, yOffset].every((v) => whole(v) && v >= 0)
+    || xOffset + width > canvasWidth || yOffset + height > canvasHeight) return MESSAGES.frameOutside;
+  const others = project.frames.filter((_, i) => i !== index);
+  if (others.some((f) => f.xOffset + f.width > canvasWidth || f.yOffset + f.height > canvasHeight)) {
+    return 'Another frame extends beyond the new canvas.';
+  }
+  return totalPixels(others) + width * height > MAX_PIXELS ? MESSAGES.tooManyPixels : null;
+}

@@ -176,6 +176,24 @@ describe('sprite group view', () => {
     const saves = (await actions(callsTo, 'save')).map(([, body]) => [body.revision, body.document.frames.map((f) => f.indices)]);
     assert.deepEqual(saves, [['r1', ['AgIBAQ==', 'AgECAQ==']], ['r2', ['AgECAQ==', 'AgIBAQ==']]]);
 
+    await page.fill('#spriteCanvasW', '4096');
+    await page.fill('#spriteCanvasH', '4096');
+    await page.fill('#spriteFrameW', '4096');
+    await page.fill('#spriteFrameH', '2048');
+    await page.click('#spriteApplySize');
+    await statusIs(page, 'Group exceeds 8 million pixels.');
+    await page.fill('#spriteCanvasW', '1');
+    await page.fill('#spriteFrameW', '1');
+    await page.fill('#spriteFrameH', '1');
+    await page.click('#spriteApplySize');
+    await statusIs(page, 'Another frame extends beyond the new canvas.');
+    await page.fill('#spriteCanvasW', '3');
+    await page.fill('#spriteFrameW', '3');
+    await page.fill('#spriteFrameH', '1');
+    await page.click('#spriteApplySize');
+    await page.waitForFunction(() => document.getElementById('spriteCanvas').width === 3);
+    assert.equal(await page.textContent('#spriteStatus'), '');
+
     await page.click('#spriteDiscard');
     await statusIs(page, 'Draft discarded. The source group is open again.');
     assert.deepEqual(prompts, ['Discard the saved draft of 4_0_0?']);

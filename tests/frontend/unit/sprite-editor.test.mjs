@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { addColour, nearestIndex, pixelRgba, recolour } from '../../../frontend/js/studio/sprite-palette.js';
-import { flipFrame, floodFill, paintSquare, pickAt, rotateClockwise } from '../../../frontend/js/studio/sprite-pixels.js';
+import { flipFrame, floodFill, paintSquare, pickAt, resizeFrame, rotateClockwise } from '../../../frontend/js/studio/sprite-pixels.js';
 import {
-  MESSAGES, binaryKey, emptyFrame, fromDocument, layoutProblem, newProject, readProjectFile, sheetOf, toDocument,
-  validNewGroup,
+  MESSAGES, binaryKey, emptyFrame, fromDocument, layoutProblem, newProject, readProjectFile, sheetOf, sizeProblem,
+  toDocument, validNewGroup,
 } from '../../../frontend/js/studio/sprite-rules.js';
 import { UndoHistory } from '../../../frontend/js/studio/sprite-undo.js';
 
@@ -111,6 +111,13 @@ describe('sprite frame transforms', () => {
       [2, 3, [4, 1, 5, 2, 6, 3], [14, 11, 15, 12, 16, 13]]);
     assert.deepEqual([...rotateClockwise(turned).indices], [6, 5, 4, 3, 2, 1], 'twice is half a turn');
   });
+
+  it('keeps the top-left pixels when a frame is resized', () => {
+    const frame = frameOf(3, [1, 2, 3, 4, 5, 6], [11, 12, 13, 14, 15, 16]);
+    const smaller = resizeFrame(frame, 2, 1);
+    assert.deepEqual([[...smaller.indices], [...smaller.alpha]], [[1, 2], [11, 12]]);
+    assert.deepEqual([...resizeFrame(frame, 4, 3).indices], [1, 2, 3, 0, 4, 5, 6, 0, 0, 0, 0, 0]);
+  });
 });
 
 describe('sprite project rules', () => {
@@ -145,5 +152,26 @@ describe('sprite project rules', () => {
     assert.equal(layoutProblem(project), null);
     project.frames.push({ ...emptyFrame(2, 2), xOffset: 3 });
     assert.equal(layoutProblem(project), MESSAGES.frameOutside);
+  });
+
+  it('checks new canvas and frame sizes against the canvas, the other frames and the pixel limit', () => {
+    const project = newProject('4_1_1', 8, 8);
+    project.frames.push({ ...emptyFrame(4, 4), xOffset: 4 });
+    const sizes = { canvasWidth: 8, canvasHeight: 8, width: 8, height: 8, xOffset: 0, yOffset: 0 };
+    const cases = [
+      [{}, null],
+      [{ width: 0, height: 0 }, null],
+      [{ xOffset: 1 }, MESSAGES.frameOutside],
+      [{ yOffset: -1, height: 4 }, MESSAGES.frameOutside],
+      [{ canvasWidth: 4097 }, MESSAGES.frameOutside],
+      [{ canvasWidth: 6, width: 6 }, 'Another frame extends beyond the new canvas.'],
+      // With the other frame's 16 pixels the limit is 8,388,608 in all.
+      [{ canvasWidth: 4096, canvasHeight: 4096, width: 4096, height: 2047, yOffset: 0 }, null],
+      [{ canvasWidth: 4096, canvasHeight: 4096, width: 4096, height: 2048 }, MESSAGES.tooManyPixels],
+    ];
+    for (const [change, problem] of cases) assert.equal(sizeProblem(project, 0, { ...sizes, ...change }), problem, JSON.stringify(change));
+    const alone = newProject('4_1_1', 8, 8);
+    assert.equal(sizeProblem(alone, 0, { ...sizes, canvasWidth: 4096, canvasHeight: 4096, width: 4096, height: 2048 }), null,
+      'exactly 8,388,608 pixels');
   });
 });
