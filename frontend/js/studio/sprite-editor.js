@@ -90,6 +90,27 @@ function restore(snapshot) {
 export const undo = () => editor.project && restore(history.undo(serialise()));
 export const redo = () => editor.project && restore(history.redo(serialise()));
 
+// Draws `frame` at its offset; neighbours go through a scratch canvas so that
+// their opacity can be lowered (putImageData ignores globalAlpha).
+function drawFrame(context, frame, opacity) {
+  if (frame.width === 0 || frame.height === 0) return;
+  const image = new ImageData(frame.width, frame.height);
+  for (let i = 0; i < frame.indices.length; i += 1) {
+    image.data.set(pixelRgba(editor.project.palette, frame.indices[i], frame.alpha?.[i]), i * 4);
+  }
+  if (opacity === 1) {
+    context.putImageData(image, frame.xOffset, frame.yOffset);
+    return;
+  }
+  const scratch = document.createElement('canvas');
+  scratch.width = frame.width;
+  scratch.height = frame.height;
+  scratch.getContext('2d').putImageData(image, 0, 0);
+  context.globalAlpha = opacity;
+  context.drawImage(scratch, frame.xOffset, frame.yOffset);
+  context.globalAlpha = 1;
+}
+
 function drawCanvas() {
   const canvas = dom('spriteCanvas');
   const { project } = editor;
@@ -99,12 +120,12 @@ function drawCanvas() {
   canvas.height = project.maxHeight;
   const context = canvas.getContext('2d');
   context.clearRect(0, 0, canvas.width, canvas.height);
-  if (frame.width === 0 || frame.height === 0) return;
-  const image = context.createImageData(frame.width, frame.height);
-  for (let i = 0; i < frame.indices.length; i += 1) {
-    image.data.set(pixelRgba(project.palette, frame.indices[i], frame.alpha?.[i]), i * 4);
+  if (dom('spriteOnion').checked) {
+    for (const neighbour of [project.frames[editor.frame - 1], project.frames[editor.frame + 1]]) {
+      if (neighbour) drawFrame(context, neighbour, 0.25);
+    }
   }
-  context.putImageData(image, frame.xOffset, frame.yOffset);
+  drawFrame(context, frame, 1);
   canvas.setAttribute('aria-label', `Frame ${editor.frame + 1} of ${project.frames.length}, ${frame.width} by ${frame.height} pixels`);
 }
 
@@ -212,6 +233,7 @@ function applyTool(event) {
     index: editor.tool === 'eraser' ? 0 : editor.colour,
     alpha: numberOf('spriteOpacity', 0, 255, 255),
     size: numberOf('spriteBrush', 1, 32, 1),
+    mirror: { x: dom('spriteMirrorX').checked, y: dom('spriteMirrorY').checked },
   };
   const probe = copyFrame(frame);
   const changed = editor.tool === 'fill' ? floodFill(probe, x, y, paint) : paintSquare(probe, x, y, paint);
@@ -275,7 +297,38 @@ function changePalette(make) {
   drawPalette();
 }
 
-export function wireEditor() {
+const playback = { timer: null };
+
+export function stopPlayback() {
+  clearInterval(playback.timer);
+  playback.timer = null;
+  dom('spritePlay').setAttribute('aria-pressed', 'false');
+  dom('spritePlay').textContent = 'Play';
+}
+
+// Steps through the frames at 1 to 60 frames a second; `visible()` false
+// (the view hidden) stops it.
+function togglePlayback(visible) {
+  if (playback.timer !== null || !editor.project) {
+    stopPlayback();
+    return;
+  }
+  const fps = numberOf('spriteFps', 1, 60, 8);
+  playback.timer = setInterval(() => {
+    if (!editor.project || !visible()) {
+      stopPlayback();
+      return;
+    }
+    editor.frame = (editor.frame + 1) % editor.project.frames.length;
+    render();
+  }, 1000 / fps);
+  dom('spritePlay').setAttribute('aria-pressed', 'true');
+  dom('spritePlay').textContent = 'Stop';
+}
+
+export function wireEditor(visible) {
+  dom('spritePlay').addEventListener('click', () => togglePlayback(visible));
+  dom('spriteOnion').addEventListener('change', render);
   const canvas = dom('spriteCanvas');
   let drawing = false;
   canvas.addEventListener('pointerdown', (event) => {

@@ -14,21 +14,30 @@ export function ensureAlpha(frame) {
 }
 
 // Paints a size x size square whose top-left is (x, y) minus half the size
-// (rounded down), in frame coordinates; the eraser is index 0, alpha 0.
-// Returns the number of pixels changed.
-export function paintSquare(frame, x, y, { index, alpha = 255, size = 1 }) {
+// (rounded down), in frame coordinates; the eraser is index 0, alpha 0. With
+// `mirror.x` (or `.y`) every painted pixel is also painted at its mirror
+// position across the frame's middle. Returns the number of pixels changed.
+export function paintSquare(frame, x, y, { index, alpha = 255, size = 1, mirror = {} }) {
   if (alpha !== 255 && index !== 0) ensureAlpha(frame);
+  const a = index === 0 ? 0 : alpha;
   const half = Math.floor(size / 2);
   let changed = 0;
+  const paint = (px, py) => {
+    if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) return;
+    const at = py * frame.width + px;
+    if (frame.indices[at] === index && (!frame.alpha || frame.alpha[at] === a)) return;
+    frame.indices[at] = index;
+    if (frame.alpha) frame.alpha[at] = a;
+    changed += 1;
+  };
   for (let py = y - half; py < y - half + size; py += 1) {
     for (let px = x - half; px < x - half + size; px += 1) {
-      if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
-      const at = py * frame.width + px;
-      const a = index === 0 ? 0 : alpha;
-      if (frame.indices[at] === index && (!frame.alpha || frame.alpha[at] === a)) continue;
-      frame.indices[at] = index;
-      if (frame.alpha) frame.alpha[at] = a;
-      changed += 1;
+      const mx = frame.width - 1 - px;
+      const my = frame.height - 1 - py;
+      paint(px, py);
+      if (mirror.x) paint(mx, py);
+      if (mirror.y) paint(px, my);
+      if (mirror.x && mirror.y) paint(mx, my);
     }
   }
   return changed;

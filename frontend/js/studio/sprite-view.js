@@ -130,7 +130,7 @@ function onProjectChange() {
 
 export function startView(section) {
   editor.onChange = onProjectChange;
-  wireEditor();
+  wireEditor(() => section.classList.contains('active') && !document.hidden);
   dom('spriteSearch').addEventListener('input', onSearch);
   dom('spritePrev').addEventListener('click', () => { browser.page = Math.max(1, browser.page - 1); loadList(); });
   dom('spriteNext').addEventListener('click', () => { browser.page += 1; loadList(); });

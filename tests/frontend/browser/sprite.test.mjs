@@ -176,6 +176,16 @@ describe('sprite group view', () => {
     const saves = (await actions(callsTo, 'save')).map(([, body]) => [body.revision, body.document.frames.map((f) => f.indices)]);
     assert.deepEqual(saves, [['r1', ['AgIBAQ==', 'AgECAQ==']], ['r2', ['AgECAQ==', 'AgIBAQ==']]]);
 
+    await page.fill('#spriteFps', '60');
+    await page.click('#spritePlay');
+    await page.waitForSelector('.sprite-frame[aria-pressed="true"] >> text="2"');
+    await page.waitForSelector('.sprite-frame[aria-pressed="true"] >> text="1"');
+    await page.click('.sidebar [data-view="home"]');
+    await page.click('.sidebar [data-view="sprite-group"]');
+    // Hidden, the next step stops the playback instead of advancing.
+    await page.waitForSelector('#spritePlay[aria-pressed="false"]');
+    await page.click('.sprite-frame >> text="1"');
+
     await page.fill('#spriteCanvasW', '4096');
     await page.fill('#spriteCanvasH', '4096');
     await page.fill('#spriteFrameW', '4096');

@@ -81,6 +81,14 @@ describe('sprite drawing', () => {
     assert.deepEqual([...frame.indices], [2, 0, 0, 0, 1, 1, 0, 1, 1]);
   });
 
+  it('paints the mirror positions across the frame when mirroring is on', () => {
+    const frame = frameOf(4, [0, 0, 0, 0, 0, 0, 0, 0]);
+    assert.equal(paintSquare(frame, 0, 0, { index: 1, mirror: { x: true } }), 2);
+    assert.deepEqual([...frame.indices], [1, 0, 0, 1, 0, 0, 0, 0]);
+    assert.equal(paintSquare(frame, 1, 0, { index: 2, mirror: { x: true, y: true } }), 4);
+    assert.deepEqual([...frame.indices], [1, 2, 2, 1, 0, 2, 2, 0]);
+  });
+
   it('gives a frame an alpha channel when the opacity is below 255', () => {
     const frame = frameOf(2, [1, 0]);
     paintSquare(frame, 1, 0, { index: 1, alpha: 100 });
