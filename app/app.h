@@ -38,6 +38,7 @@
 #include "studio/npc_area.h"
 #include "studio/definition_area.h"
 #include "studio/stores_area.h"
+#include "studio/sprite_area.h"
 #include "studio/studio_area.h"
 #include "studio/texture_area.h"
 #include "support/map_editor_area.h"
@@ -169,6 +170,7 @@ class App {
   studio::DefinitionArea definitions_{session_};
   studio::StoresArea stores_{session_};
   studio::TextureArea textures_{session_, [this] { return context(); }};
+  studio::SpriteArea sprites_{session_, [this] { return context(); }};
   support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
   session::LogArea logs_{[this] { return context(); }, [this] { return session_.token(); },
                          std::string(build::kApiOrigin) + "/api/launcher/log-upload/chunk"};

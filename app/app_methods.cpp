@@ -59,6 +59,7 @@ shell::MethodTable App::boundMethods() {
   append(table, definitions_.boundMethods());
   append(table, stores_.boundMethods());
   append(table, textures_.boundMethods());
+  append(table, sprites_.boundMethods());
   append(table, support_.boundMethods());
   append(table, logs_.boundMethods());
   return table;

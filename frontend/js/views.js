@@ -29,7 +29,7 @@ export const VIEW_PARTS = Object.freeze({
   support: { styles: ['css/support.css'], module: () => import('./support/support-view.js') },
   'client-logs': { styles: ['css/logs.css'], module: () => import('./logs/logs-view.js') },
   cache: { styles: ['css/editors.css'], module: () => import('./studio/cache-view.js') },
-  'sprite-group': { styles: ['css/editors.css'] },
+  'sprite-group': { styles: ['css/editors.css', 'css/sprite.css'], module: () => import('./studio/sprite-view.js') },
   model: { styles: ['css/editors.css'] },
   item: { styles: ['css/editors.css', 'css/balance.css'], module: () => import('./studio/item-view.js') },
   stores: { styles: ['css/editors.css', 'css/balance.css'], module: () => import('./studio/stores-view.js') },

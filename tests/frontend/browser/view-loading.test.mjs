@@ -67,7 +67,7 @@ describe('start-up loading', () => {
     assert.ok(early.includes('views/_titlebar.html') && early.includes('views/_updating.html'), early.join(' '));
     const tooEarly = early.filter((file) => (file.startsWith('views/') && !file.startsWith('views/_titlebar') && !file.startsWith('views/_updating')) ||
       ['js/dashboard-start.js', 'js/home.js', 'js/sign-in.js', 'js/account/account-view.js', 'js/sidebar.js', 'vendor/qrcode.js',
-        'css/editors.css', 'css/settings.css', 'css/map.css', 'css/texture.css'].includes(file));
+        'css/editors.css', 'css/settings.css', 'css/map.css', 'css/texture.css', 'css/sprite.css'].includes(file));
     assert.deepEqual(tooEarly, []);
     // By the end of the start the sign-in pane and the views built at start
     // are in, and none of the others.

@@ -21,6 +21,7 @@ import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
 import { registerStoreRoutes } from '../routes/stores.mjs';
+import { registerSpriteRoutes } from '../routes/sprites.mjs';
 import { registerStudioRoutes } from '../routes/studio.mjs';
 import { registerTextureRoutes } from '../routes/textures.mjs';
 import { registerSupportControlRoutes, registerSupportRoutes } from '../routes/support.mjs';
@@ -46,6 +47,7 @@ export function buildRouter(state) {
   registerDefinitionRoutes(router, state);
   registerStoreRoutes(router, state);
   registerTextureRoutes(router, state);
+  registerSpriteRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;

@@ -13,6 +13,7 @@ import { ReleaseStore } from './releases.mjs';
 import { ServerAdminState } from './server-admin.mjs';
 import { SpotifyState } from './spotify.mjs';
 import { StoresState } from './stores.mjs';
+import { SpriteGroups } from './sprite-groups.mjs';
 import { StudioState } from './studio.mjs';
 import { TextureState } from './textures.mjs';
 import { SupportDesk } from './support-tickets.mjs';
@@ -53,6 +54,7 @@ export class EmulatorState {
     this.definitions = new DefinitionsState();  // the game server's item and NPC definitions
     this.stores = new StoresState();  // the live shops
     this.textures = new TextureState();  // the texture slots: images, settings, drafts and plans
+    this.sprites = new SpriteGroups();  // sprite groups, their drafts and published artwork
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();

@@ -1,7 +1,7 @@
 // The small catalogue the emulated studio serves: a handful of items, locs,
-// sequences, interfaces, models and textures, counts for the kinds the launcher only
-// counts, the reference cache's objects and models, and the first commits of the
-// content history. Fresh copies on every call, so a reset forgets every edit.
+// sequences, interfaces, models and textures, the reference cache's objects
+// and models, and the first commits of the content history. Fresh copies on
+// every call, so a reset forgets every edit.
 
 const toml = (fields) => Object.entries(fields)
   .map(([key, value]) => `${key} = ${JSON.stringify(value)}`).join('\n').concat('\n');
@@ -55,8 +55,6 @@ export function fixtureCatalogue() {
       ['14', { name: 'door leaf', bytes: Buffer.from('model-14 bytes') }],
     ]),
     textures: [{ id: 0, name: 'brick' }, { id: 1, name: 'water' }, { id: 2, name: 'grass' }],
-    // Kinds of which the launcher's overview only reads the count.
-    counts: { npcs: 3, 'sprite-groups': 7 },
     animArchives: new Map([['0', { archive: 0, frames: [{ id: 0, transforms: 3 }] }]]),
     seqUsedBy: new Map([['808', { seq: 808, npcs: [1], locs: [] }]]),
   };

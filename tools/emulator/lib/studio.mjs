@@ -36,7 +36,6 @@ export class StudioState {
     }
     this.models = new DraftPublisher({ live: catalogue.models, gates: () => ({ converts: true }) });
     this.textures = catalogue.textures;
-    this.counts = catalogue.counts;
     this.animArchives = catalogue.animArchives;
     this.seqUsedBy = catalogue.seqUsedBy;
     this.reference = fixtureReference();

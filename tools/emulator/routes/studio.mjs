@@ -362,17 +362,6 @@ function registerAvatar(router) {
   });
 }
 
-// Kinds the catalogue only counts here; their own routes come with their editors.
-function registerCounts(router, state) {
-  for (const collection of ['sprite-groups']) {
-    router.get(`${CACHE_BASE}/${collection}`, (ctx) => {
-      staff(state, ctx);
-      const per = Number(ctx.query.get('per') ?? 200);
-      return jsonAnswer(200, { total: state.studio.counts[collection], page: 1, per, items: [] });
-    });
-  }
-}
-
 export function registerStudioRoutes(router, state) {
   registerDefinitions(router, state, 'item', 'items');
   registerDefinitions(router, state, 'loc', 'locs');
@@ -383,6 +372,5 @@ export function registerStudioRoutes(router, state) {
   registerDeploy(router, state);
   registerReference(router, state);
   registerModelImports(router, state);
-  registerCounts(router, state);
   registerAvatar(router);
 }
