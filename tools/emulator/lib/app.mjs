@@ -15,6 +15,7 @@ import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
 import { registerLogUploadRoutes } from '../routes/log-upload.mjs';
 import { registerMapRoutes } from '../routes/map.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
+import { registerRepackRoutes } from '../routes/repack.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
@@ -37,6 +38,7 @@ export function buildRouter(state) {
   registerAssetRoutes(router, state);
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
+  registerRepackRoutes(router, state);
   registerStudioRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);

@@ -8,6 +8,7 @@ import { IdentityState } from './identity.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
 import { defaultNews } from './news.mjs';
 import { ReleaseStore } from './releases.mjs';
+import { RepackState } from './repack.mjs';
 import { ServerAdminState } from './server-admin.mjs';
 import { SpotifyState } from './spotify.mjs';
 import { StudioState } from './studio.mjs';
@@ -44,6 +45,7 @@ export class EmulatorState {
     this.server = new ServerAdminState();  // the live game of the staff console
     this.spotify = new SpotifyState();  // the demo player's Spotify account
     this.studio = new StudioState();  // the content studio's catalogue, drafts and history
+    this.repack = new RepackState();  // cache builds and the raw artwork imported for them
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
