@@ -55,6 +55,7 @@ shell::MethodTable App::boundMethods() {
   append(table, mapEditors_.boundMethods());
   append(table, spotify_.boundMethods());
   append(table, studio_.boundMethods());
+  append(table, repack_.boundMethods());
   append(table, support_.boundMethods());
   append(table, logs_.boundMethods());
   return table;
