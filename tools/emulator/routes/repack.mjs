@@ -56,5 +56,6 @@ export function registerRepackRoutes(router, state) {
   router.post('/__emulator/repack', (ctx) => jsonAnswer(200, repack().configure(objectBody(ctx))));
   router.get('/__emulator/repack', () => jsonAnswer(200, {
     settings: repack().settings, raw: [...repack().raw.keys()], sessions: [...repack().sessions.keys()],
+    builds: repack().jobs.map((job) => repack().view(job)),
   }));
 }
