@@ -17,7 +17,7 @@ after(stopBrowser);
 const ID = '0123456789abcdef0123456789abcdef';
 
 // A build that runs for two status polls, then completes verified.
-function fakeRepack({ hostile, id }) {
+function fakeRepack({ hostile, id, listRunning }) {
   const fake = window.talvoFake;
   let polls = 0;
   let raw = { files: 0, bytes: 0 };
@@ -28,7 +28,7 @@ function fakeRepack({ hostile, id }) {
   fake.answer('CacheGetStats', { item_count: 1, npc_count: 1, loc_count: 1, seq_count: 1, sprite_count: 1, interface_count: 1 });
   fake.answer('CacheGetVcsLog', { head: '', entries: [], has_more: false, next_cursor: '' });
   fake.answer('TalvoCacheRepackAction', (operation) => {
-    if (operation === 'list') return { raw_import: raw, jobs: polls >= 2 ? [complete] : [] };
+    if (operation === 'list') return { raw_import: raw, jobs: polls >= 2 ? [complete] : listRunning ? [running(1)] : [] };
     if (operation === 'start') return { id, status: 'queued', phase: 'Waiting', done: 0, total: 4, verified: false };
     if (operation === 'status') {
       polls += 1;
@@ -46,10 +46,12 @@ function fakeRepack({ hostile, id }) {
   fake.answer('TalvoSaveCacheRepack', () => `/home/staff/talvo-cache-${id}.zip`);
 }
 
-async function openPanel(t) {
-  const opened = await openDashboard(t, STAFF, { setup: fakeRepack, arg: { hostile: '<img src=x>', id: ID }, clock: 'paused' });
+async function openPanel(t, { listRunning = false } = {}) {
+  // The audit's scheme changes wait on real time; the other tests run the clock themselves.
+  const opened = await openDashboard(t, STAFF, { setup: fakeRepack, arg: { hostile: '<img src=x>', id: ID, listRunning },
+    clock: listRunning ? undefined : 'paused' });
   await opened.page.click('.sidebar [data-view="cache"]');
-  await opened.page.waitForFunction(() => document.getElementById('cacheRepackRaw')?.textContent !== '');
+  await opened.page.waitForFunction(() => (document.getElementById('cacheRepackRaw')?.textContent ?? '') !== '');
   return opened;
 }
 
@@ -121,9 +123,7 @@ describe('repack panel', () => {
   });
 
   it('finds nothing serious in either scheme and fits all three window sizes', async (t) => {
-    const { page, screenshot } = await openPanel(t);
-    await page.click('#cacheRepackStart');
-    await page.clock.runFor(5100);
+    const { page, screenshot } = await openPanel(t, { listRunning: true });
     await page.waitForFunction(() => document.getElementById('cacheRepackJob').textContent.endsWith('· 1 / 4'));
     await page.locator('.cache-repack-card').scrollIntoViewIfNeeded();
     await page.mouse.move(0, 0);
