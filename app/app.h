@@ -39,6 +39,7 @@
 #include "studio/definition_area.h"
 #include "studio/stores_area.h"
 #include "studio/sprite_area.h"
+#include "studio/repack_area.h"
 #include "studio/studio_area.h"
 #include "studio/texture_area.h"
 #include "support/map_editor_area.h"
@@ -171,6 +172,7 @@ class App {
   studio::StoresArea stores_{session_};
   studio::TextureArea textures_{session_, [this] { return context(); }};
   studio::SpriteArea sprites_{session_, [this] { return context(); }};
+  studio::RepackArea repack_{session_, [this] { return context(); }};
   support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
   session::LogArea logs_{[this] { return context(); }, [this] { return session_.token(); },
                          std::string(build::kApiOrigin) + "/api/launcher/log-upload/chunk"};

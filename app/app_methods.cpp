@@ -60,6 +60,7 @@ shell::MethodTable App::boundMethods() {
   append(table, stores_.boundMethods());
   append(table, textures_.boundMethods());
   append(table, sprites_.boundMethods());
+  append(table, repack_.boundMethods());
   append(table, support_.boundMethods());
   append(table, logs_.boundMethods());
   return table;

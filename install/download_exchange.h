@@ -54,6 +54,8 @@ struct DownloadRequest {
   // else fails the transfer). When false, a redirect is the final answer.
   bool followRedirects = true;
   std::chrono::seconds stallTime{60};
+  // The whole transfer may take at most this long; zero: no limit of its own.
+  std::chrono::seconds totalTime{0};
 };
 
 struct DownloadEnd {

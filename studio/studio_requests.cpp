@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <exception>
+#include <utility>
 
 #include "service/launcher_fetch.h"
 #include "service/request_headers.h"
@@ -32,7 +33,7 @@ Result<Json> putRecord(const std::string& url, const Json& body, const std::stri
   return shapeAnswer(*bytes, shape);
 }
 
-Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::string& url, const std::string& body,
+Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::string& url, std::string body,
                                         const std::string& token) {
   service::HttpRequest request;
   request.method = method;
@@ -41,7 +42,7 @@ Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::st
   // Always sent: callers have checked the sign-in, and the services refuse a
   // request without the header the same way as one with an empty token.
   request.headers.set("Authorization", "Bearer " + token);
-  request.body = body;
+  request.body = std::move(body);
   request.timeout = kSpriteEditorTimeout;
   request.bodyLimit = kSpriteEditorLimit;
   request.errorBodyLimit = service::kRawErrorLimit;

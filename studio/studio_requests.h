@@ -37,8 +37,9 @@ inline constexpr Seconds kSpriteEditorTimeout{120};
 // agent, "Authorization" with `token`, the installation's identity headers;
 // 120 seconds). Below status 400 the answer (at most 72 MiB) is decoded as
 // JSON with its keys kept in the order the services sent them; from 400 on,
-// at most 64 KiB of it become the services' error message.
-Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::string& url, const std::string& body,
+// at most 64 KiB of it become the services' error message. The body is taken
+// by value so that a caller with a large one can move it in.
+Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::string& url, std::string body,
                                         const std::string& token);
 
 // Standard Base64 with padding. Pure.

@@ -6,6 +6,7 @@ import { dom, logFailure, shell } from '../shell-state.js';
 import {
   COUNTS, countText, mergeHistory, revertPath, revertPrompt, sourceLine, whenText,
 } from './cache-rules.js';
+import { loadRepackPanel, startRepackPanel } from './repack-panel.js';
 
 const HISTORY_PAGE = 30;
 
@@ -99,11 +100,12 @@ async function revertEntry(entry, path) {
 }
 
 async function loadView() {
-  await Promise.all([loadOverview(), reloadHistory()]);
+  await Promise.all([loadOverview(), reloadHistory(), loadRepackPanel()]);
 }
 
 // Runs once, when the view's parts are first in (views.js).
-export function startView() {
+export function startView(section) {
+  startRepackPanel(section);
   dom('cacheRefresh').addEventListener('click', () => { loadOverview().catch(logFailure('cache overview')); });
   dom('cacheHistoryMore').addEventListener('click', () => { loadHistoryPage().catch(logFailure('CacheGetVcsLog')); });
   registerViewLoader('cache', loadView);

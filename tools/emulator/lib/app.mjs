@@ -17,6 +17,7 @@ import { registerLogUploadRoutes } from '../routes/log-upload.mjs';
 import { registerMapRoutes } from '../routes/map.mjs';
 import { registerNpcRoutes } from '../routes/npcs.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
+import { registerRepackRoutes } from '../routes/repack.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
 import { registerSpotifyRoutes } from '../routes/spotify.mjs';
@@ -42,6 +43,7 @@ export function buildRouter(state) {
   registerAssetRoutes(router, state);
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
+  registerRepackRoutes(router, state);
   registerStudioRoutes(router, state);
   registerNpcRoutes(router, state);
   registerDefinitionRoutes(router, state);

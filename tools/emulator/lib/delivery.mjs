@@ -38,9 +38,24 @@ const SETTLE_MS = 20;
 export const ENDLESS_CAP_BYTES = 1024 * 1024 * 1024;
 const ENDLESS_PIECE = Buffer.alloc(64 * 1024, 0x41);
 
+// An answer too large to hold: reply.stream is { length, pieces() } and each
+// piece is written once the socket took the one before.
+async function deliverStream(res, reply) {
+  res.writeHead(reply.status, headersOf(reply, reply.stream.length));
+  for (const piece of reply.stream.pieces()) {
+    if (gone(res)) return;
+    if (!res.write(piece)) await new Promise((resolve) => { res.once('drain', resolve); res.once('close', resolve); });
+  }
+  if (!gone(res)) res.end();
+}
+
 export async function deliver(res, reply, delivery = { kind: 'normal' }) {
   switch (delivery.kind) {
     case 'normal':
+      if (reply.stream) {
+        await deliverStream(res, reply);
+        return;
+      }
       res.writeHead(reply.status, headersOf(reply, reply.body.length));
       res.end(reply.body);
       return;

@@ -10,6 +10,7 @@ import { DefinitionsState } from './definitions.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
 import { defaultNews } from './news.mjs';
 import { ReleaseStore } from './releases.mjs';
+import { RepackState } from './repack.mjs';
 import { ServerAdminState } from './server-admin.mjs';
 import { SpotifyState } from './spotify.mjs';
 import { StoresState } from './stores.mjs';
@@ -55,6 +56,7 @@ export class EmulatorState {
     this.stores = new StoresState();  // the live shops
     this.textures = new TextureState();  // the texture slots: images, settings, drafts and plans
     this.sprites = new SpriteGroups();  // sprite groups, their drafts and published artwork
+    this.repack = new RepackState();  // cache builds and the raw artwork imported for them
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
