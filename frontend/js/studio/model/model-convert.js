@@ -57,7 +57,7 @@ export function modelFromRuntime(mesh) {
     positions,
     triangleIndices,
     faceColorsHsl,
-    faceColorsRgb: faceColorsHsl.map((value) => palette[value]),
+    faceColorsRgb: Uint32Array.from(faceColorsHsl, (value) => palette[value]),
     trianglePriority: filled(source.priorities, Uint8Array),
     triangleSkin: filled(source.triangleSkins, Uint16Array),
     vertexSkin: filled(source.vertexSkins, Uint16Array),
