@@ -234,7 +234,10 @@ export async function openSequence(id) {
 }
 
 export function startView() {
-  preview = createModelPreview(dom('seqPreviewHost'), shell.backend, { height: 340, grid: true, label: 'Sequence playing on the model' });
+  preview = createModelPreview(dom('seqPreviewHost'), shell.backend, {
+    height: 340, grid: true, label: 'Sequence playing on the model',
+    onFrame: (index) => { dom('seqTimeline').dataset.playingFrame = String(index); },
+  });
   wireTiming();
   wireModelChoice();
   const list = createStudioList({

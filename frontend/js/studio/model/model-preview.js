@@ -241,6 +241,7 @@ export function createModelPreview(host, backend, options = {}) {
   // Writes frame `index` of the loaded timeline onto every part.
   function showFrame(index) {
     const entry = playback.timeline?.[index];
+    settings.onFrame?.(index);
     for (const part of parts) {
       const working = Float64Array.from(part.rest);
       if (entry) applyFrame(working, part.groups, entry.base, entry.transforms);
