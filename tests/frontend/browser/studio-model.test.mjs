@@ -193,6 +193,16 @@ describe('model browser', () => {
     assert.equal(alive, 1, 'one WebGL context for every preview');
   });
 
+  it('says so in the list when its script fails to load', async (t) => {
+    const opened = await openDashboard(t, STAFF, {
+      setup: fakeStudio, arg: { models: MODELS, hostile: HOSTILE, archive: ARCHIVE, seqToml: SEQ_TOML },
+      beforeLoad: (page) => page.route('**/js/studio/model/model-view.js', (route) => route.abort()),
+    });
+    await opened.page.click('.sidebar [data-view="model"]');
+    await opened.page.waitForSelector('#modelList li');
+    assert.match(await text(opened.page, '#modelList li'), /^Failed to load model editor: /);
+  });
+
   it('finds nothing serious in either scheme and fits all three window sizes', async (t) => {
     const { page, screenshot } = await openView(t, 'model', '#modelList li');
     await selectModel(page, 1);
