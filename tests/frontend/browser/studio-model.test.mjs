@@ -193,6 +193,24 @@ describe('model browser', () => {
     assert.equal(alive, 1, 'one WebGL context for every preview');
   });
 
+  it('discards the answer of an older selection', async (t) => {
+    const { page } = await openView(t, 'model', '#modelList li');
+    await page.evaluate((models) => {
+      window.talvoFake.answer('CacheFetchModelRawBase64', (id) => (id === 1
+        ? new Promise((resolve) => { window.releaseFirst = () => resolve(models[1]); })
+        : models[3]));
+    }, MODELS);
+    await page.click('#modelList [data-id="1"]');
+    await page.waitForFunction(() => typeof window.releaseFirst === 'function');
+    await selectModel(page, 3);
+    await page.evaluate(() => window.releaseFirst());
+    await page.waitForFunction(() => window.talvoFake.callsTo('CacheFetchModelRawBase64').length === 2);
+    await page.evaluate(() => new Promise((resolve) => { setTimeout(resolve, 0); }));
+    assert.equal(await text(page, '#modelTitle'), 'Model 3');
+    assert.equal(await text(page, '#modelStatus'), 'Empty / unparsable mesh (vertex count = 0).');
+    assert.equal(await text(page, '#modelCounts'), '—');
+  });
+
   it('says so in the list when its script fails to load', async (t) => {
     const opened = await openDashboard(t, STAFF, {
       setup: fakeStudio, arg: { models: MODELS, hostile: HOSTILE, archive: ARCHIVE, seqToml: SEQ_TOML },
