@@ -26,7 +26,8 @@ namespace talvo {
 inline constexpr const char kWebOriginMarker[] = "{web-origin}";
 
 inline constexpr const char kLauncherContentSecurityPolicy[] =
-    "default-src 'self'; script-src 'self' 'sha256-4n67SfHe3FcTY2tJS3V/OIdxKCEbA62SahFOL06WQOQ='; style-src 'self'; img-src 'self' data:; font-src 'self'; "
+    "default-src 'self'; script-src 'self' 'sha256-4n67SfHe3FcTY2tJS3V/OIdxKCEbA62SahFOL06WQOQ='; "
+    "style-src 'self'; img-src 'self' data:; font-src 'self'; "
     "connect-src 'self'; frame-src {web-origin}/map; object-src 'none'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 
