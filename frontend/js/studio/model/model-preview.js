@@ -183,8 +183,10 @@ export function createModelPreview(host, backend, options = {}) {
       part.points.visible = toggles.points;
       if (toggles.wire && !part.wire) rebuildWire(part);
       if (part.wire) part.wire.visible = toggles.wire;
-      const colours = faceColours(modeColours(part.model, colourMode));
-      part.mesh.geometry.setAttribute('color', new THREE.BufferAttribute(colours, 3));
+      // Rewritten in place: a replaced attribute would strand its GPU buffer.
+      const colour = part.mesh.geometry.getAttribute('color');
+      colour.array.set(faceColours(modeColours(part.model, colourMode)));
+      colour.needsUpdate = true;
     }
     helpers.clear();
     grid?.dispose();
