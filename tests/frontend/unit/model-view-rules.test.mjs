@@ -75,3 +75,19 @@ describe('model browser rules', () => {
     assert.deepEqual(summary.top.slice(0, 4), [{ hsl: 4, count: 3 }, { hsl: 9, count: 2 }, { hsl: 7, count: 1 }, { hsl: 100, count: 1 }]);
   });
 });
+
+describe('preview input', () => {
+  it('keeps parts and ids that are whole numbers of at least 0', async () => {
+    const { previewParts } = await import('../../../frontend/js/studio/model/model-preview.js');
+    const parts = previewParts({
+      parts: [{ modelId: 4, recolorOriginal: [1], recolorTarget: [2], translateX: 5, translateY: -6, translateZ: 'x' }, { modelId: -1 }, { modelId: 'abc' }],
+    });
+    assert.deepEqual(parts, [{ modelId: 4, recolours: [[[1], [2]], [undefined, undefined]], offsets: { x: 5, y: -6, z: 0 } }]);
+    const ids = previewModelIds(previewParts({ modelIds: [3, '7', -2, 'x', 1.5, null], recolorOriginal: [9], recolorTarget: [8] }));
+    assert.deepEqual(ids, [3, 7]);
+  });
+});
+
+function previewModelIds(parts) {
+  return parts.map((part) => part.modelId);
+}
