@@ -8,6 +8,8 @@
 // is exactly the web origin's "/map" (a path without a trailing slash matches
 // that path alone), so no other page of the site and no other site loads in
 // a frame.
+// The one inline script is the import map that names three.js for the 3D
+// previews; it is allowed by its digest alone (index.html holds it).
 // Images may also be data: addresses, so that markup the services send (the
 // two-factor QR code) is shown as an image, where it can run no script,
 // rather than inserted into the page.
@@ -24,7 +26,8 @@ namespace talvo {
 inline constexpr const char kWebOriginMarker[] = "{web-origin}";
 
 inline constexpr const char kLauncherContentSecurityPolicy[] =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; "
+    "default-src 'self'; script-src 'self' 'sha256-4n67SfHe3FcTY2tJS3V/OIdxKCEbA62SahFOL06WQOQ='; "
+    "style-src 'self'; img-src 'self' data:; font-src 'self'; "
     "connect-src 'self'; frame-src {web-origin}/map; object-src 'none'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 

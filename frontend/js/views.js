@@ -21,6 +21,18 @@ export const BUILT_AT_START = Object.freeze(['home', 'account']);
 // loader (navigation.js registerViewLoader), which runs after the parts are in.
 //   name: { styles: ['css/<file>.css'], module: () => import('./<view>/<view>-view.js') }
 // A module exports `startView(section)`.
+// The model browser's script can fail to load (a broken build, a script the
+// web view refuses); its list then says why instead of staying empty.
+function modelEditorFailed(error) {
+  return {
+    startView(section) {
+      const item = document.createElement('li');
+      item.textContent = `Failed to load model editor: ${error?.message ?? error}`;
+      section.querySelector('#modelList')?.replaceChildren(item);
+    },
+  };
+}
+
 export const VIEW_PARTS = Object.freeze({
   news: { styles: [], module: () => import('./news/news-view.js') },
   admin: { styles: ['css/staff.css'], module: () => import('./admin/admin-view.js') },
@@ -30,14 +42,14 @@ export const VIEW_PARTS = Object.freeze({
   'client-logs': { styles: ['css/logs.css'], module: () => import('./logs/logs-view.js') },
   cache: { styles: ['css/editors.css'], module: () => import('./studio/cache-view.js') },
   'sprite-group': { styles: ['css/editors.css', 'css/sprite.css'], module: () => import('./studio/sprite-view.js') },
-  model: { styles: ['css/editors.css'] },
+  model: { styles: ['css/editors.css', 'css/model.css'], module: () => import('./studio/model/model-view.js').catch(modelEditorFailed) },
   item: { styles: ['css/editors.css', 'css/balance.css'], module: () => import('./studio/item-view.js') },
   stores: { styles: ['css/editors.css', 'css/balance.css'], module: () => import('./studio/stores-view.js') },
   npc: { styles: ['css/editors.css', 'css/balance.css'], module: () => import('./studio/npc-view.js') },
   'npc-placement': { styles: ['css/editors.css'] },
   'npc-drops': { styles: ['css/editors.css'] },
   object: { styles: ['css/editors.css'], module: () => import('./studio/object/object-view.js') },
-  anim: { styles: ['css/editors.css'] },
+  anim: { styles: ['css/editors.css', 'css/model.css'], module: () => import('./studio/anim/anim-view.js') },
   texture: { styles: ['css/editors.css', 'css/texture.css'], module: () => import('./studio/texture-view.js') },
   interface: { styles: ['css/editors.css', 'css/interface.css'], module: () => import('./studio/interface/interface-view.js') },
   map: { styles: ['css/map.css'], module: () => import('./map/map-view.js') },

@@ -94,7 +94,7 @@ describe('launcher window', () => {
     assert.equal(headers.opener, 'same-origin');
     assert.equal(headers.embedder, 'require-corp');
     assert.match(headers.permissions, /^cross-origin-isolated=\(self "https:\/\/[^"]+"\)$/);
-    assert.match(headers.policy, /^default-src 'self'; script-src 'self'; style-src 'self'; /);
+    assert.match(headers.policy, /^default-src 'self'; script-src 'self' 'sha256-[A-Za-z0-9+/]+=*'; style-src 'self'; /);
 
     const missing = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];

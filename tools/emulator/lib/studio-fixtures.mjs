@@ -2,6 +2,7 @@
 // sequences, interfaces, models and textures, the reference cache's objects
 // and models, and the first commits of the content history. Fresh copies on
 // every call, so a reset forgets every edit.
+import { variantModels, walkArchive, walkSequence } from './studio-model-fixtures.mjs';
 
 const toml = (fields) => Object.entries(fields)
   .map(([key, value]) => `${key} = ${JSON.stringify(value)}`).join('\n').concat('\n');
@@ -46,17 +47,17 @@ export function fixtureCatalogue() {
     ]),
     seqs: definitions([
       { id: 808, name: 'Idle', frameCount: 1 },
-      { id: 819, name: 'Walk', frameCount: 12 },
-    ]),
+    ]).set(...walkSequence()),
     interfaces: interfaceTree(),
     models: new Map([
       ['12', { name: 'crate', bytes: Buffer.from([0x00, 0x01, 0x02, 0xfd, 0xfe, 0xff]) }],
       ['13', { name: 'door frame', bytes: Buffer.from('model-13') }],
       ['14', { name: 'door leaf', bytes: Buffer.from('model-14 bytes') }],
+      ...variantModels(),
     ]),
     textures: [{ id: 0, name: 'brick' }, { id: 1, name: 'water' }, { id: 2, name: 'grass' }],
-    animArchives: new Map([['0', { archive: 0, frames: [{ id: 0, transforms: 3 }] }]]),
-    seqUsedBy: new Map([['808', { seq: 808, npcs: [1], locs: [] }]]),
+    animArchives: new Map([['0', { archive: 0, frames: [{ id: 0, transforms: 3 }] }], walkArchive()]),
+    seqUsedBy: new Map([['808', { seq: 808, npcs: [1], locs: [] }], ['819', { seq: 819, npcs: [{ id: 1, name: 'Goblin' }], locs: [] }]]),
   };
 }
 

@@ -149,7 +149,7 @@ function registerMedia(router, state) {
     const model = match && state.studio.models.current(match[1]);
     if (!model) throw new HttpError(404, 'model not found');
     if (match[2]) return answer(200, model.bytes, { 'content-type': 'application/octet-stream' });
-    return jsonAnswer(200, { id: Number(match[1]), size: model.bytes.length, trailer: null });
+    return jsonAnswer(200, { id: Number(match[1]), size: model.bytes.length, trailer: model.trailer ?? null });
   });
   router.get(`${CACHE_BASE}/media-sprites/:name`, (ctx) => {
     staff(state, ctx);
