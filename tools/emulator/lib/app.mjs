@@ -14,6 +14,8 @@ import { registerLauncherRoutes } from '../routes/launcher.mjs';
 import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
 import { registerLogUploadRoutes } from '../routes/log-upload.mjs';
 import { registerMapRoutes } from '../routes/map.mjs';
+import { registerDropRoutes } from '../routes/npc-drops.mjs';
+import { registerPlacementRoutes } from '../routes/npc-placements.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
 import { registerServerAdminRoutes } from '../routes/server-admin.mjs';
@@ -38,6 +40,8 @@ export function buildRouter(state) {
   registerServerAdminRoutes(router, state);
   registerSpotifyRoutes(router, state);
   registerStudioRoutes(router, state);
+  registerDropRoutes(router, state);
+  registerPlacementRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;

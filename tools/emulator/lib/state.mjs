@@ -7,6 +7,8 @@ import { FaultQueue } from './faults.mjs';
 import { IdentityState } from './identity.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
 import { defaultNews } from './news.mjs';
+import { DropCatalogue } from './npc-drops.mjs';
+import { PlacementCatalogue } from './npc-placements.mjs';
 import { ReleaseStore } from './releases.mjs';
 import { ServerAdminState } from './server-admin.mjs';
 import { SpotifyState } from './spotify.mjs';
@@ -44,6 +46,8 @@ export class EmulatorState {
     this.server = new ServerAdminState();  // the live game of the staff console
     this.spotify = new SpotifyState();  // the demo player's Spotify account
     this.studio = new StudioState();  // the content studio's catalogue, drafts and history
+    this.drops = new DropCatalogue();  // the NPC drop tables, revision by revision
+    this.placements = new PlacementCatalogue();  // NPC spawns, their drafts and the terrain
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
