@@ -99,7 +99,7 @@ export class DropCatalogue {
   }
 
   history({ ownerId = null, limit = 50 } = {}) {
-    const entries = this.revisions.slice(1).reverse()
+    const entries = [...this.revisions].reverse()
       .filter((r) => ownerId === null || r.owner_id === null || r.owner_id === ownerId);
     return entries.slice(0, limit).map((r) => {
       const counts = this.summary(r.tables);

@@ -56,7 +56,8 @@ describe('NPC drop and placement routes', () => {
     assert.equal((await call('POST', `${DROPS}/publish`, { plan_token: plan.plan_token, confirm: true })).status, 409);
 
     const history = (await call('GET', `${DROPS}/history?limit=50&owner_id=1`)).json.items;
-    assert.deepEqual([history.length, history[0].new_revision, history[0].owner_id], [1, published.source_revision, 1]);
+    assert.deepEqual(history.map((h) => [h.new_revision, h.owner_id, h.action]),
+      [[published.source_revision, 1, 'upsert'], [live, null, 'import']]);
     const stale = (await call('POST', `${DROPS}/rollback/preview`, { expected_revision: live, source_revision: live, owner_id: 1 })).json;
     assert.equal(stale.safe_to_publish, false);
     const back = (await call('POST', `${DROPS}/rollback/preview`, { expected_revision: published.source_revision,
