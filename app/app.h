@@ -35,6 +35,8 @@
 #include "session/log_area.h"
 #include "shell/binding.h"
 #include "shell/shell_context.h"
+#include "studio/drop_area.h"
+#include "studio/placement_area.h"
 #include "studio/studio_area.h"
 #include "support/map_editor_area.h"
 #include "support/server_area.h"
@@ -161,6 +163,8 @@ class App {
                                  .apiOrigin = build::kSpotifyApiOrigin,
                                  .clientIdFile = installRoot() / "spotify.json"}};
   studio::StudioArea studio_{session_};
+  studio::DropArea drops_{session_};
+  studio::PlacementArea placements_{session_};
   support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
   session::LogArea logs_{[this] { return context(); }, [this] { return session_.token(); },
                          std::string(build::kApiOrigin) + "/api/launcher/log-upload/chunk"};

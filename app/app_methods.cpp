@@ -55,6 +55,8 @@ shell::MethodTable App::boundMethods() {
   append(table, mapEditors_.boundMethods());
   append(table, spotify_.boundMethods());
   append(table, studio_.boundMethods());
+  append(table, drops_.boundMethods());
+  append(table, placements_.boundMethods());
   append(table, support_.boundMethods());
   append(table, logs_.boundMethods());
   return table;
