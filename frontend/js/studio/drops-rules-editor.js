@@ -40,11 +40,13 @@ function ruleCard(rule, index, { iconVersion, onEdit, onRemove }) {
     field('Condition', selectInput(CONDITIONS, rule.condition_key ?? 'none', (v) => { rule.condition_key = v; edited(); })),
   );
   for (const [key, label] of NUMBER_FIELDS) {
-    fields.append(field(label, numberInput(rule[key], (text) => {
+    const input = numberInput(rule[key], (text) => {
       rule[key] = key === 'item_id' ? wholeOrNull(text) : (wholeOrNull(text) ?? 0);
       if (key === 'item_id') setIcon();
       edited();
-    })));
+    });
+    input.dataset.key = key;
+    fields.append(field(label, input));
   }
   const flags = element('div', 'drop-rule-flags');
   for (const [key, label] of FLAGS) {
