@@ -70,8 +70,9 @@ export function createPlacementMap(canvas, { underlay, onMove, onDrop, onDuplica
   }
 
   const local = (event) => {
+    // The drawing starts inside the canvas's border.
     const box = canvas.getBoundingClientRect();
-    return { sx: event.clientX - box.left, sy: event.clientY - box.top };
+    return { sx: event.clientX - box.left - canvas.clientLeft, sy: event.clientY - box.top - canvas.clientTop };
   };
 
   canvas.addEventListener('wheel', (event) => {
