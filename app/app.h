@@ -40,6 +40,8 @@
 #include "studio/stores_area.h"
 #include "studio/sprite_area.h"
 #include "studio/repack_area.h"
+#include "studio/drop_area.h"
+#include "studio/placement_area.h"
 #include "studio/studio_area.h"
 #include "studio/texture_area.h"
 #include "support/map_editor_area.h"
@@ -173,6 +175,8 @@ class App {
   studio::TextureArea textures_{session_, [this] { return context(); }};
   studio::SpriteArea sprites_{session_, [this] { return context(); }};
   studio::RepackArea repack_{session_, [this] { return context(); }};
+  studio::DropArea drops_{session_};
+  studio::PlacementArea placements_{session_};
   support::SupportArea support_{session_, launcherReportSources(), [this] { return bridge().sessionUUID(); }};
   session::LogArea logs_{[this] { return context(); }, [this] { return session_.token(); },
                          std::string(build::kApiOrigin) + "/api/launcher/log-upload/chunk"};

@@ -61,6 +61,8 @@ shell::MethodTable App::boundMethods() {
   append(table, textures_.boundMethods());
   append(table, sprites_.boundMethods());
   append(table, repack_.boundMethods());
+  append(table, drops_.boundMethods());
+  append(table, placements_.boundMethods());
   append(table, support_.boundMethods());
   append(table, logs_.boundMethods());
   return table;

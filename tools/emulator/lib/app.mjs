@@ -16,6 +16,8 @@ import { registerLogIngestRoutes } from '../routes/log-ingest.mjs';
 import { registerLogUploadRoutes } from '../routes/log-upload.mjs';
 import { registerMapRoutes } from '../routes/map.mjs';
 import { registerNpcRoutes } from '../routes/npcs.mjs';
+import { registerDropRoutes } from '../routes/npc-drops.mjs';
+import { registerPlacementRoutes } from '../routes/npc-placements.mjs';
 import { registerReleaseRoutes } from '../routes/releases.mjs';
 import { registerRepackRoutes } from '../routes/repack.mjs';
 import { registerRuntimeRoutes } from '../routes/runtimes.mjs';
@@ -50,6 +52,8 @@ export function buildRouter(state) {
   registerStoreRoutes(router, state);
   registerTextureRoutes(router, state);
   registerSpriteRoutes(router, state);
+  registerDropRoutes(router, state);
+  registerPlacementRoutes(router, state);
   registerSupportRoutes(router, state);
   registerSupportControlRoutes(router, state);
   return router;

@@ -9,6 +9,8 @@ import { IdentityState } from './identity.mjs';
 import { DefinitionsState } from './definitions.mjs';
 import { defaultLauncherDocument } from './launcher-document.mjs';
 import { defaultNews } from './news.mjs';
+import { DropCatalogue } from './npc-drops.mjs';
+import { PlacementCatalogue } from './npc-placements.mjs';
 import { ReleaseStore } from './releases.mjs';
 import { RepackState } from './repack.mjs';
 import { ServerAdminState } from './server-admin.mjs';
@@ -57,6 +59,8 @@ export class EmulatorState {
     this.textures = new TextureState();  // the texture slots: images, settings, drafts and plans
     this.sprites = new SpriteGroups();  // sprite groups, their drafts and published artwork
     this.repack = new RepackState();  // cache builds and the raw artwork imported for them
+    this.drops = new DropCatalogue();  // the NPC drop tables, revision by revision
+    this.placements = new PlacementCatalogue();  // NPC spawns, their drafts and the terrain
     this.support = new SupportDesk();  // support tickets and the reports that opened them
     // The document announces the default release, published afresh.
     this.launcherDocument.client = this.releases.reset();
