@@ -10,6 +10,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
+import { encodeModel, sampleModelSpec } from '../../support/model-encoder.mjs';
 import { STAFF, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
 import { auditAtEverySize } from '../support/view-audit.mjs';
 
@@ -18,10 +19,18 @@ after(stopBrowser);
 
 const HOSTILE = '<img src=x data-evil="1">';
 
+const base64 = (bytes) => Buffer.from(bytes).toString('base64');
+// The models the avatar and the model window name.
+const MODELS = {
+  77: base64(encodeModel(sampleModelSpec('type3'))),
+  501: base64(encodeModel(sampleModelSpec('type3'))),
+  502: base64(encodeModel(sampleModelSpec('old'))),
+};
+
 // A 1x1 red PNG.
 const RED_PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
 
-function fakeInterfaces({ hostile, red }) {
+function fakeInterfaces({ hostile, red, model }) {
   const defs = {
     10: { interfaceId: 10, parentId: 10, type: 0, width: 300, height: 200, children: [10, 11, 12, 13, 14, 15, 16],
       childX: [0, 10, 10, 100, 150, 200, 20], childY: [0, 10, 60, 10, 10, 10, 120], actions: ['Close', null] },
@@ -30,9 +39,11 @@ function fakeInterfaces({ hostile, red }) {
     12: { interfaceId: 12, parentId: 10, type: 3, width: 40, height: 20, isFilled: true, disabledColor: 0x00ff00 },
     13: { interfaceId: 13, parentId: 10, type: 5, width: 32, height: 32, spriteDisabledName: 'logo' },
     14: { interfaceId: 14, parentId: 10, type: 5, width: 32, height: 32, spriteDisabledName: '#123' },
-    15: { interfaceId: 15, parentId: 10, type: 0, width: 60, height: 60, children: [10, 17], childX: [0, 4], childY: [0, 4] },
+    15: { interfaceId: 15, parentId: 10, type: 0, width: 60, height: 60, children: [10, 17, 18], childX: [0, 4, 0],
+      childY: [0, 4, 40] },
     16: { interfaceId: 16, parentId: 10, type: 6, width: 80, height: 60, mediaType: 1, mediaID: 77 },
     17: { interfaceId: 17, parentId: 15, type: 5, width: 32, height: 32, spriteEnabledName: 'missing-one' },
+    18: { interfaceId: 18, parentId: 15, type: 6, width: 60, height: 70, defaultMediaType: 0 },
   };
   window.talvoFake.answer('CacheListInterfaces', (search, parent, type, topLevel, page, per) => ({
     total: 2, page, per,
@@ -53,11 +64,15 @@ function fakeInterfaces({ hostile, red }) {
     live_archive_sha256: '1'.repeat(64), planned_archive_sha256: '2'.repeat(64), gates: {},
   }));
   window.talvoFake.answer('CacheDeployPublishPlan', () => ({ published: true }));
-  window.talvoFake.answer('GetPlayerAvatar', () => Promise.reject(new Error('not used')));
+  window.talvoFake.answer('GetPlayerAvatar', (username) => (username === 'DemoStaff'
+    ? { username, gender: 'male', head: { modelIds: [501], recolorOriginal: [], recolorTarget: [] },
+      full: { modelIds: [501, 502], recolorOriginal: [], recolorTarget: [] } }
+    : Promise.reject(new Error('player not found'))));
+  window.talvoFake.answer('CacheFetchModelRawBase64', (id) => model[id] ?? Promise.reject(new Error(`model ${id} not found`)));
 }
 
 async function openInterfaces(t) {
-  const opened = await openDashboard(t, STAFF, { setup: fakeInterfaces, arg: { hostile: HOSTILE, red: RED_PIXEL } });
+  const opened = await openDashboard(t, STAFF, { setup: fakeInterfaces, arg: { hostile: HOSTILE, red: RED_PIXEL, model: MODELS } });
   const { page } = opened;
   opened.prompts = [];
   page.on('dialog', (dialog) => {
@@ -71,7 +86,7 @@ async function openInterfaces(t) {
 
 async function openTen(page) {
   await page.click('#ifaceRows button[aria-label="Open interface 10"]');
-  await page.waitForFunction(() => document.querySelectorAll('#ifaceWidgets li').length === 8);
+  await page.waitForFunction(() => document.querySelectorAll('#ifaceWidgets li').length === 9);
 }
 
 const widgets = (page) => page.$$eval('#ifaceWidgets button', (items) => items.map((item) => item.textContent));
@@ -102,10 +117,10 @@ describe('interface editor', () => {
     await openTen(page);
     assert.deepEqual(await widgets(page), [
       '10 · container', '11 · label', '12 · rect', '13 · sprite', '14 · sprite', '15 · container', '17 · sprite',
-      '16 · model',
+      '18 · model', '16 · model',
     ]);
     const loads = (await callsTo('CacheGetInterface')).map(([id]) => id).sort((a, b) => a - b);
-    assert.deepEqual(loads, [10, 11, 12, 13, 14, 15, 16, 17], 'every definition loaded once');
+    assert.deepEqual(loads, [10, 11, 12, 13, 14, 15, 16, 17, 18], 'every definition loaded once');
     await page.waitForFunction(() => window.talvoFake.callsTo('CacheFetchMediaSpritePng').length === 2);
     await page.selectOption('#ifaceRegion', 'Inventory');
     await page.click('#ifaceTabJson');
@@ -180,6 +195,41 @@ describe('interface editor', () => {
     assert.match(prompts[0], /1111111111111111 → planned 2222222222222222/);
     assert.deepEqual(await callsTo('CacheDeployPreview'), [['interface', [10]]]);
     assert.deepEqual(await callsTo('CacheDeployPublishPlan'), [['interface', [10], 'plan-interface-10']]);
+  });
+
+  it('renders model windows in 3D: the preview player\'s head for a small window, a named model', async (t) => {
+    const { page, callsTo, errors } = await openInterfaces(t);
+    await openTen(page);
+    assert.deepEqual(await callsTo('CacheFetchModelRawBase64'), [], 'nothing in 3D until asked');
+    await page.fill('#ifaceUsername', 'DemoStaff');
+    await page.dispatchEvent('#ifaceUsername', 'change');
+    await page.check('#ifaceModels');
+    await page.waitForFunction(() => window.talvoFake.callsTo('CacheFetchModelRawBase64').length === 2);
+    assert.deepEqual(await callsTo('GetPlayerAvatar'), [['DemoStaff', 'both']]);
+    // The 60 x 70 window is small: the head (model 501), and model 77.
+    assert.deepEqual((await callsTo('CacheFetchModelRawBase64')).map(([id]) => id).sort(), [501, 77]);
+    // Both drawn on the stage over their placeholders: the Screen region
+    // puts the 300 x 200 root at 106, 67; the head's window sits at 306, 117
+    // (inside widget 15), the model's at 126, 187.
+    await page.waitForFunction(() => document.querySelectorAll('.iface-model-host').length === 0 &&
+      window.talvoFake.callsTo('CacheFetchModelRawBase64').length === 2);
+    const changed = await page.evaluate(async (boxes) => {
+      const ctx = document.getElementById('ifaceStage').getContext('2d');
+      const grab = () => boxes.map(([x, y, w, h]) => ctx.getImageData(x, y, w, h).data);
+      const before = grab();
+      const box = document.getElementById('ifaceModels');
+      box.checked = false;
+      box.dispatchEvent(new Event('change'));
+      const placeholders = grab();
+      box.checked = true;
+      box.dispatchEvent(new Event('change'));
+      return before.map((data, i) => data.filter((value, j) => value !== placeholders[i][j]).length / 4);
+    }, [[306, 117, 60, 70], [126, 187, 80, 60]]);
+    assert.ok(changed[0] > 1000 && changed[1] > 1000, `pixels that differ from the placeholders: ${changed}`);
+    // Switching 3D off and on again reused the pictures.
+    assert.equal((await callsTo('CacheFetchModelRawBase64')).length, 2);
+    assert.equal((await callsTo('GetPlayerAvatar')).length, 1);
+    assert.deepEqual(errors, []);
   });
 
   it('finds nothing serious in either scheme and fits all three window sizes', async (t) => {

@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
+import { encodeModel, sampleModelSpec } from '../../support/model-encoder.mjs';
 import { STAFF, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
 import { auditAtEverySize } from '../support/view-audit.mjs';
 
@@ -17,7 +18,11 @@ after(stopBrowser);
 
 const HOSTILE = '<img src=x data-evil="1">';
 
-function fakeObjects({ hostile }) {
+const base64 = (bytes) => Buffer.from(bytes).toString('base64');
+// The staged door's two model files.
+const MODELS = { 13: base64(encodeModel(sampleModelSpec('type3'))), 14: base64(encodeModel(sampleModelSpec('old'))) };
+
+function fakeObjects({ hostile, models }) {
   const locs = [
     { id: 1, name: 'Crate' }, { id: 3, name: hostile }, { id: 9, name: '' },
   ];
@@ -46,7 +51,12 @@ function fakeObjects({ hostile }) {
     id, toml: `id = ${id}\n`, fields: { id, name: 'Old door', modelIds: id === 101 ? [502, 503] : [] },
   }));
   window.talvoFake.answer('CacheRefreshReferenceObjects', () => { window.fetchedAt = '2026-02-02T00:00:00Z'; return {}; });
-  window.talvoFake.answer('CacheGetReferenceModel', (id) => ({ id, vertexCount: 3, triangleCount: 1 }));
+  // A decoded triangle, as the services send a reference model.
+  window.talvoFake.answer('CacheGetReferenceModel', (id) => ({
+    id, vertexCount: 3, triangleCount: 1, positions: [0, 0, 0, 64, 0, 0, 0, 64, 0], triangleIndices: [0, 1, 2],
+    faceColorsHsl: [6000], vertexSkin: [], triangleSkin: [], trianglePriority: [], bounds: [0, 0, 0, 64, 64, 0], textureIds: [],
+  }));
+  window.talvoFake.answer('CacheFetchModelRawBase64', (id) => models[id] ?? Promise.reject(new Error(`model ${id} not found`)));
   window.talvoFake.answer('CachePreviewModelImport', (objectId, modelId, mode, target) => ({
     safe_to_publish: true, plan_token: 'plan_1', target_model_id: mode === 'new' ? 15 : target, identical: false,
     mesh: { id: 15, vertexCount: 3, triangleCount: 1 },
@@ -56,7 +66,7 @@ function fakeObjects({ hostile }) {
 }
 
 async function openObjects(t, { confirm = true } = {}) {
-  const opened = await openDashboard(t, STAFF, { setup: fakeObjects, arg: { hostile: HOSTILE } });
+  const opened = await openDashboard(t, STAFF, { setup: fakeObjects, arg: { hostile: HOSTILE, models: MODELS } });
   const { page } = opened;
   opened.prompts = [];
   page.on('dialog', (dialog) => {
@@ -137,6 +147,29 @@ describe('object view', () => {
     await statusIs(page, 'objectStatus', 'Deploy cancelled.');
     assert.equal(prompts.length, 1);
     assert.deepEqual(await callsTo('CacheDeployPublish'), []);
+  });
+
+  it('shows an object\'s models in 3D: model files for staged objects, decoded meshes for reference ones', async (t) => {
+    const { page, callsTo, errors } = await openObjects(t);
+    const counts = () => page.textContent('#objectModelPreview .model-preview-counts');
+    await page.click('#objectList button[data-id="3"]');
+    await page.waitForFunction(() => /parts/.test(document.querySelector('#objectModelPreview .model-preview-counts')?.textContent));
+    assert.match(await counts(), /^2 parts · /);
+    assert.deepEqual((await callsTo('CacheFetchModelRawBase64')).map(([id]) => id).sort(), [13, 14]);
+    assert.equal(await page.locator('#objectModelPreview canvas').count(), 1);
+
+    // An object without models leaves the slot empty.
+    await page.click('#objectList button[data-id="9"]');
+    await statusIs(page, 'objectName', '(unnamed)');
+    assert.equal(await page.locator('#objectModelPreview canvas').count(), 0);
+
+    await page.selectOption('#objectSource', 'reference');
+    await page.click('#objectList button[data-id="101"]');
+    await page.waitForFunction(() => /parts/.test(document.querySelector('#objectModelPreview .model-preview-counts')?.textContent));
+    assert.match(await counts(), /^2 parts · 6 v · 2 t/);
+    assert.deepEqual((await callsTo('CacheGetReferenceModel')).map(([id]) => id).sort(), [502, 503]);
+    assert.equal((await callsTo('CacheFetchModelRawBase64')).length, 2, 'reference models are not cache files');
+    assert.deepEqual(errors, []);
   });
 
   it('shows and refreshes the reference cache and runs a model import once per preview', async (t) => {

@@ -7,6 +7,7 @@ import {
   LOC_GATES, SOURCES, deployBlocker, deployOutcome, deployPrompt, fieldRows, modelSummary, objectName, saveStatus,
 } from './object-rules.js';
 import { showImport } from './object-import.js';
+import { showObjectModels } from './object-preview.js';
 
 const opened = { source: 'talvo', id: null, name: '', serial: 0 };
 
@@ -35,6 +36,8 @@ function showModels(fields) {
   dom('objectModelSummary').textContent = modelIds.length === 0 ? 'No models.'
     : `Models ${modelIds.join(', ')}${recolorOriginal.length ? ` · recolours ${recolorOriginal.join(', ')} → ${recolorTarget.join(', ')}` : ''}`;
   dom('objectMeshSummary').textContent = '';
+  showObjectModels(dom('objectModelPreview'), opened.source, { modelIds, recolorOriginal, recolorTarget })
+    .catch((error) => { dom('objectMeshSummary').textContent = `3D preview unavailable: ${error.message}`; });
 }
 
 export function clearDetail() {
