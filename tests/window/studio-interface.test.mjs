@@ -1,9 +1,10 @@
 // The interface editor in the real launcher window as the demo staff
 // account, against the services emulator: the emulator's screen (a root
 // that names itself as its parent) drawn on the stage with its sprite
-// fetched once, a box's colour edited in the inspector and saved, and the
-// saved definition as the services received it. A screenshot of the stage
-// is kept in the artefacts folder.
+// fetched once, its model window showing the demo staff's avatar in 3D, a
+// box's colour edited in the inspector and saved, and the saved definition
+// as the services received it. A screenshot of the stage is kept in the
+// artefacts folder.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -56,6 +57,22 @@ describe('the interface editor in the launcher window', () => {
       (await stagePixel(driver, 201, 101)).join() !== [16, 18, 22, 255].join(), { what: 'the logo sprite on the stage' });
     assert.equal((await requestsTo(`${CACHE}/media-sprites/`)).length, 1);
     assert.equal((await requestsTo(`${CACHE}/interfaces/0`)).length, 1, 'the self-parented root loaded once');
+
+    // The model window (90 x 110 at 300, 60) shows the preview player's head
+    // in 3D: its pixels change from the placeholder's.
+    const placeholder = await driver.executeScript(
+      "return [...document.getElementById('ifaceStage').getContext('2d').getImageData(300, 60, 90, 110).data]");
+    await driver.findElement({ id: 'ifaceUsername' }).sendKeys('DemoStaff');
+    await driver.executeScript("document.getElementById('ifaceUsername').dispatchEvent(new Event('change'))");
+    await driver.findElement({ id: 'ifaceModels' }).click();
+    await waitFor(async () => {
+      const now = await driver.executeScript(
+        "return [...document.getElementById('ifaceStage').getContext('2d').getImageData(300, 60, 90, 110).data]");
+      return now.filter((value, i) => value !== placeholder[i]).length > 4000;
+    }, { timeoutMs: 30000, what: 'the avatar rendered in the model window' });
+    assert.deepEqual((await requestsTo('/api/player/')).map((request) => request.path),
+      ['/api/player/DemoStaff/avatar?type=both']);
+    assert.deepEqual((await requestsTo(`${CACHE}/models/`)).map((request) => request.path), [`${CACHE}/models/23.dat`]);
 
     // The panel's colour, edited in the inspector.
     await driver.executeScript("[...document.querySelectorAll('#ifaceWidgets button')].find((b) => b.textContent === '3 · rect').click()");

@@ -356,8 +356,9 @@ function registerAvatar(router) {
     return jsonAnswer(200, {
       username: 'DemoStaff',
       gender: 'male',
-      ...(type !== 'head' ? { full: { ...models([230, 249, 292]), parts: [{ modelId: 230, slot: 0, source: 'kit', sourceId: 0, recolorOriginal: [], recolorTarget: [], translateX: 0, translateY: 0, translateZ: 0 }] } } : {}),
-      ...(type !== 'full' ? { head: models([230]) } : {}),
+      // Models the emulated cache serves, so the avatar can be drawn.
+      ...(type !== 'head' ? { full: { ...models([20, 21, 23]), parts: [{ modelId: 20, slot: 0, source: 'kit', sourceId: 0, recolorOriginal: [], recolorTarget: [], translateX: 0, translateY: 0, translateZ: 0 }] } } : {}),
+      ...(type !== 'full' ? { head: models([23]) } : {}),
     });
   });
 }
