@@ -28,10 +28,24 @@ function entryBadge(driver, id) {
 }
 
 async function typeInto(driver, id, text) {
+  // Emptied without an event: clear() would also leave the field (a change),
+  // and an empty restock interval reads as 1 when it is left.
   const box = await driver.findElement({ id });
-  await box.clear();
+  await driver.executeScript("arguments[0].value = ''", box);
   await box.sendKeys(text);
 }
+
+// The sidebar and the main area scroll inside the window, where WebKit's
+// driver refuses a pointer click on what it has to scroll to: the element is
+// brought into view and clicked there.
+async function press(driver, css) {
+  const node = await driver.findElement({ css });
+  // Shown once the signed-in user's permissions (or the editor) are in.
+  await driver.wait(until.elementIsVisible(node), 20000);
+  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' }); arguments[0].click()", node);
+}
+
+const openView = (driver, view) => press(driver, `.sidebar [data-view="${view}"]`);
 
 async function shot(name) {
   const picture = await screenshotDisplay(name);
@@ -51,19 +65,19 @@ describe('the balance and stores editors in the launcher window', () => {
     const { driver } = await openLauncherWindow(t, home, { env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     await signInThroughWindow(driver, STAFF);
 
-    await driver.findElement({ css: '.sidebar [data-view="item"]' }).click();
+    await openView(driver, 'item');
     await waitFor(async () => (await entryBadge(driver, 4151)) === '', { what: 'the item list' });
-    await driver.findElement({ css: '#itemBalanceList [data-id="4151"]' }).click();
+    await press(driver, '#itemBalanceList [data-id="4151"]');
     await waitFor(async () => (await textOf(driver, 'itemBalanceTitle')) === '#4151 Abyssal whip', { what: 'the item editor' });
     await typeInto(driver, 'itemField-price', '150000');
-    await driver.findElement({ id: 'itemBalanceSave' }).click();
+    await press(driver, '#itemBalanceSave');
     await waitFor(async () => (await textOf(driver, 'itemBalanceStatus')) === 'Authoritative CFG draft saved.', { what: 'the draft' });
     await waitFor(async () => (await entryBadge(driver, 4151)) === 'staged', { what: 'the staged badge' });
     const [saved] = await requests('PUT', `${DEFS}/item/4151`);
     assert.equal(JSON.parse(saved.body).definition.price, 150000);
     await shot('window-item-balance');
 
-    await driver.findElement({ id: 'itemBalancePublish' }).click();
+    await press(driver, '#itemBalancePublish');
     const dialog = await driver.wait(until.alertIsPresent(), 15000);
     assert.match(await dialog.getText(), /Changed fields: price\n/);
     await dialog.accept();
@@ -72,13 +86,13 @@ describe('the balance and stores editors in the launcher window', () => {
     assert.deepEqual([await textOf(driver, 'itemBalanceDetailStatus'), await entryBadge(driver, 4151)], ['clean', '']);
     assert.deepEqual((await requests('POST', DEFS)).map((r) => r.path), [`${DEFS}/preview`, `${DEFS}/publish`]);
 
-    await driver.findElement({ css: '.sidebar [data-view="stores"]' }).click();
+    await openView(driver, 'stores');
     await waitFor(async () => driver.executeScript("return document.querySelectorAll('#storesList > li').length === 3"),
       { what: 'the shop list' });
-    await driver.findElement({ css: '#storesList [data-id="1"]' }).click();
+    await press(driver, '#storesList [data-id="1"]');
     await waitFor(async () => (await textOf(driver, 'storesTitle')) === "#1 Bob's Brilliant Axes", { what: 'the shop editor' });
     await typeInto(driver, 'storesRestock', '30');
-    await driver.findElement({ id: 'storesSave' }).click();
+    await press(driver, '#storesSave');
     await waitFor(async () => (await textOf(driver, 'storesStatus'))?.startsWith('Applied to the live gameserver'),
       { what: 'the shop save' });
     const [shop] = await requests('PUT', '/api/launcher/admin/stores/1');
