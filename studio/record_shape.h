@@ -36,7 +36,7 @@ enum class Kind {
   // where it is.
   OptIntList,
   OptStringList,
-  RecordMap,   // an object of name to record of `shape`
+  RecordMap,  // an object of name to record of `shape`
 };
 
 enum class Absent {
