@@ -122,23 +122,30 @@ Result<std::string> beginSession(const std::string& token) {
   return begun->value("id", "");
 }
 
+// One curl process for all batches. "next" resets curl's options, so every
+// batch carries the routing and trust the command line gives a single URL.
 Result<double> curlBatches(const std::string& curl, const std::vector<fs::path>& bodies, const std::string& token,
                            const fs::path& config) {
+  std::vector<std::string> shared = bench::curlCommand(curl);
   {
     std::ofstream out(config);
     for (size_t i = 0; i < bodies.size(); ++i) {
       if (i > 0) out << "next\n";
-      out << "url = \"" << studio::repackBase() << "/import-files\"\n"
+      for (size_t a = 1; a + 1 < shared.size(); ++a) {
+        if (shared[a] == "--cacert" || shared[a] == "--connect-to") {
+          out << shared[a].substr(2) << " = \"" << shared[a + 1] << "\"\n";
+          ++a;
+        }
+      }
+      out << "fail\nurl = \"" << studio::repackBase() << "/import-files\"\n"
           << "data-binary = \"@" << bodies[i].string() << "\"\n"
           << "header = \"Content-Type: application/json\"\n"
           << "header = \"Authorization: Bearer " << token << "\"\n"
           << "output = \"/dev/null\"\n";
     }
   }
-  std::vector<std::string> command = bench::curlCommand(curl);
-  command.insert(command.end(), {"--config", config.string()});
   auto start = Clock::now();
-  Result<ProcessOutcome> ran = bench::runTool(command);
+  Result<ProcessOutcome> ran = bench::runTool({curl, "-sS", "--config", config.string()});
   if (!ran) return ran.error();
   return millisecondsSince(start);
 }

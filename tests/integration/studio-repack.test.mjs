@@ -201,19 +201,24 @@ describe('saving a verified build', () => {
       { method: 'GET', path: download, status: 200, headers: { 'x-talvo-sha256': job.sha256.toUpperCase() }, body: 'zip' },
       { method: 'GET', path: download, truncate: true },
       { method: 'GET', path: download, tamper: true },
-      { method: 'GET', path: `${R}/${job.id}`, status: 200, body: { ...job, verified: 'true' } },
-      { method: 'GET', path: `${R}/${job.id}`, status: 200, body: { ...job, bytes: 1.5 } },
     ]);
     const dir = path.join(home, 'out');
     await mkdir(dir);
     const target = path.join(dir, 'build.zip');
     const env = await dialogAnswers(home, Array(3).fill({ dialog: 'save', path: target }));
-    const { answers } = await asStaff(home, Array(5).fill(['TalvoSaveCacheRepack', JSON.stringify([job.id])]).flat(), env);
+    const save = Array(3).fill(['TalvoSaveCacheRepack', JSON.stringify([job.id])]).flat();
+    const { answers } = await asStaff(home, save, env);
     assert.equal(answers[0].error, 'downloaded cache identity differs from the verified build');
     assert.ok(answers[1].error, 'a cut body fails');
     assert.equal(answers[2].error, 'full cache download failed length or SHA-256 verification');
-    assert.equal(answers[3].error, 'the full cache build has not passed verification');
-    assert.equal(answers[4].error, 'invalid cache build length');
+    // Status answers that must not be trusted: no dialog, no download.
+    await emulatorControl('POST', 'faults', [
+      { method: 'GET', path: `${R}/${job.id}`, status: 200, body: { ...job, verified: 'true' } },
+      { method: 'GET', path: `${R}/${job.id}`, status: 200, body: { ...job, bytes: 1.5 } },
+    ]);
+    const refused = await asStaff(home, save.slice(0, 4), env);
+    assert.deepEqual(refused.answers.map((a) => a.error),
+      ['the full cache build has not passed verification', 'invalid cache build length']);
     assert.deepEqual(await readdir(dir), []);
   });
 });

@@ -57,6 +57,8 @@ describe('the cache build in the launcher window', () => {
       const node = document.getElementById('cacheRepackStatus');
       new MutationObserver(() => window.repackStatusSeen.push(node.textContent))
         .observe(node, { childList: true, characterData: true, subtree: true });`);
+    // The panel sits below the history: bring it into view to use it.
+    await driver.executeScript("document.querySelector('.cache-repack-card').scrollIntoView({ block: 'end' })");
     await driver.findElement({ id: 'cacheRepackImport' }).click();
     await waitFor(async () => (await textOf(driver, 'cacheRepackStatus')).startsWith('Imported'),
       { timeoutMs: 30000, what: 'the import to finish' });
@@ -66,7 +68,6 @@ describe('the cache build in the launcher window', () => {
     assert.match(await textOf(driver, 'cacheRepackRaw'), new RegExp(`^${FILES} imported raw sprite files · `));
     const asked = (await readFile(path.join(home, 'dialog-answers.log'), 'utf8')).trim().split('\n').map((l) => JSON.parse(l));
     assert.equal(asked[1].title, 'Choose raw Sprites or sprite-groups folder');
-    await driver.executeScript("document.querySelector('.cache-repack-card').scrollIntoView()");
     await shot('window-cache-repack-imported');
 
     await driver.findElement({ id: 'cacheRepackStart' }).click();

@@ -72,7 +72,7 @@ TEST(VerifiedBuild, OnlyACompleteVerifiedBuildWithDigestAndWholeLength) {
   const std::string sha(64, 'a');
   auto status = [&](OrderedJson changes) {
     OrderedJson base{{"status", "complete"}, {"verified", true}, {"sha256", sha}, {"bytes", 1024}};
-    base.update(changes);
+    if (changes.is_object()) base.update(changes);
     return base;
   };
   Result<VerifiedBuild> ok = verifiedBuild(status({}));
