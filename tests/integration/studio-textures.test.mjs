@@ -127,13 +127,13 @@ describe('studio texture conformance', () => {
     const out = (name) => path.join(home, name);
     await writeFile(answers, [out('a.png'), out('b.json')].map((p) => `{"dialog":"save","path":${JSON.stringify(p)}}\n`)
       .join('') + '{"dialog":"save","cancel":true}\n');
+    // The size limit's boundary is the unit test's: one argument can't carry 400,000 characters.
     const json = JSON.stringify({ id: 5, cache_path: 'textures/5.png', fields: {} }, null, 2);
     const rows = [
       { call: 'CacheExportTexture', args: [5, 'png', dataUrl(png(64, 32))] },
       { call: 'CacheExportTexture', args: [5, 'png', dataUrl(png(256, 256))] },
       { call: 'CacheExportTexture', args: [5, 'png', png(64, 64).toString('base64')] },
       { call: 'CacheExportTexture', args: [65536, 'png', PNG64] },
-      { call: 'CacheExportTexture', args: [5, 'json', 'x'.repeat(400001)] },
       { call: 'CacheExportTexture', args: [5, 'png', PNG64] },
       { call: 'CacheExportTexture', args: [5, 'json', json] },
       { call: 'CacheExportTexture', args: [5, 'json', '{}'] },
@@ -141,7 +141,7 @@ describe('studio texture conformance', () => {
     const results = await run(home, rows, { login: false, env: { TALVO_DEV_DIALOG_ANSWERS: answers } });
     assert.deepEqual(results.map((a) => a.error ?? a.result), [
       'invalid native texture PNG', 'invalid native texture PNG', 'export must be PNG or JSON', 'invalid texture slot',
-      'texture export is too large', out('a.png'), out('b.json'), '',
+      out('a.png'), out('b.json'), '',
     ]);
     assert.ok((await readFile(out('a.png'))).equals(png(64, 64)));
     assert.equal(await readFile(out('b.json'), 'utf8'), json);

@@ -30,10 +30,17 @@ function pixelsOf(bytes) {
   return { size: [png.width, png.height], at: (x, y) => [...png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 4)] };
 }
 
+// Clicks a button of the view, scrolled into sight first.
+async function press(driver, id) {
+  const button = await driver.findElement({ id });
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center", behavior: "instant" })', button);
+  await button.click();
+}
+
 // Clicks texture pixel (x, y) through a real pointer.
 async function clickPixel(driver, x, y) {
   const canvas = await driver.findElement({ id: 'textureCanvas' });
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', canvas);
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center", behavior: "instant" })', canvas);
   const rect = await canvas.getRect();
   const offset = (v, extent) => Math.round(((v + 0.5) * extent) / SIZE - extent / 2);
   await driver.actions({ async: true }).move({ origin: canvas, x: offset(x, rect.width), y: offset(y, rect.height) })
@@ -52,7 +59,7 @@ let exports = 0;
 async function exportedPixels(driver, home) {
   exports += 1;
   const file = path.join(home, `export-${exports}.png`);
-  await driver.findElement({ id: 'textureExportPng' }).click();
+  await press(driver, 'textureExportPng');
   await waitFor(async () => (await textOf(driver, 'textureMessage')) === `Exported to ${file}`, { what: `export ${exports}` });
   return pixelsOf(await readFile(file));
 }
@@ -77,7 +84,7 @@ describe('the texture editor in the launcher window', () => {
     await setTool(driver, 'fill', '#00ff00', 255);
     await clickPixel(driver, 10, 20);
     assert.deepEqual((await exportedPixels(driver, home)).at(10, 20), [0, 255, 0, 255]);
-    await driver.findElement({ id: 'textureUndo' }).click();
+    await press(driver, 'textureUndo');
     now = await exportedPixels(driver, home);
     assert.deepEqual(now.at(10, 20), [255, 0, 0, 255]);
     assert.deepEqual(now.at(11, 20), original.at(11, 20));
@@ -95,14 +102,14 @@ describe('the texture editor in the launcher window', () => {
     now = await exportedPixels(driver, home);
     assert.deepEqual([now.at(0, 0), now.at(5, 40), now.at(30, 30)], [[16, 32, 48, 7], HALF, [10, 11, 12, 9]]);
 
-    await driver.findElement({ id: 'textureSave' }).click();
+    await press(driver, 'textureSave');
     await waitFor(async () => (await textOf(driver, 'textureMessage')) === 'Draft for texture #197 saved. Review it when ready to publish.',
       { what: 'the saved draft' });
-    await driver.findElement({ id: 'textureReview' }).click();
+    await press(driver, 'textureReview');
     await waitFor(async () => (await textOf(driver, 'texturePublish')) === 'Publish texture #197', { what: 'the plan' });
     assert.equal(await textOf(driver, 'texturePlanLines').then((text) => text.startsWith('The image is replaced.')), true);
     await screenshotDisplay('window-texture-editor');
-    await driver.findElement({ id: 'texturePublish' }).click();
+    await press(driver, 'texturePublish');
     await waitFor(async () => (await textOf(driver, 'textureMessage'))?.startsWith('Published. Rollback backup: textures-197-backup-'),
       { what: 'the publication' });
 
