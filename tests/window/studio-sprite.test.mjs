@@ -35,15 +35,33 @@ async function waitForStatus(driver, text) {
   await waitFor(async () => (await statusText(driver)) === text, { what: `the status "${text}"`, timeoutMs: 30000 });
 }
 
+const reveal = (driver, id) => driver.executeScript('document.getElementById(arguments[0]).scrollIntoView({ block: "center" })', id);
+
+// A pointer click (or typing) where WebDriver can reach the control; below the
+// editor's tall canvas WebKitWebDriver can count a control as not
+// interactable, and then the control's own click() (or value) stands in.
 async function click(driver, id) {
-  await driver.executeScript('document.getElementById(arguments[0]).scrollIntoView({ block: "center" })', id);
-  await driver.findElement({ id }).click();
+  await reveal(driver, id);
+  try {
+    await driver.findElement({ id }).click();
+  } catch (error) {
+    if (error.name !== 'ElementNotInteractableError') throw error;
+    await driver.executeScript('document.getElementById(arguments[0]).click()', id);
+  }
 }
 
 async function typeInto(driver, id, text) {
+  await reveal(driver, id);
   const field = await driver.findElement({ id });
-  await field.clear();
-  await field.sendKeys(text);
+  try {
+    await field.clear();
+    await field.sendKeys(text);
+  } catch (error) {
+    if (error.name !== 'ElementNotInteractableError') throw error;
+    await driver.executeScript(`const field = document.getElementById(arguments[0]);
+      field.value = arguments[1];
+      field.dispatchEvent(new Event('input', { bubbles: true }));`, id, text);
+  }
 }
 
 // Hands the page's file input a file the way a file chooser would.

@@ -19,6 +19,7 @@ namespace {
 class SpriteAreaTest : public identity::testing::SessionEmulatorTest {
  protected:
   void SetUp() override {
+    SessionEmulatorTest::SetUp();
     identity::SessionState::SignedIn change;
     change.token = "tok-sprite";
     session.signIn(change);
