@@ -61,6 +61,9 @@ describe('the model browser and sequence editor in the launcher window', () => {
     await click(driver, '#modelPreviewHost [data-toggle="points"]');
     assert.deepEqual(await driver.executeScript("return ['solid', 'wire', 'points'].map((name) => document.querySelector(`#modelPreviewHost [data-toggle=\"${name}\"]`).getAttribute('aria-pressed'))"),
       ['true', 'true', 'true']);
+    await driver.executeScript("document.querySelector('#modelPreviewHost canvas').scrollIntoView({ block: 'center', behavior: 'instant' })");
+    await waitFor(() => driver.executeScript("const box = document.querySelector('#modelPreviewHost canvas').getBoundingClientRect(); return box.top >= 0 && box.bottom <= window.innerHeight"),
+      { what: 'the 3D view to be in sight' });
     await shot('window-model-3d');
 
     await click(driver, '#modelExportObj');
@@ -83,6 +86,8 @@ describe('the model browser and sequence editor in the launcher window', () => {
       await waitFor(async () => (await driver.executeScript("return document.getElementById('seqTimeline').dataset.playingFrame")) === frame,
         { what: `playback to reach frame ${frame}` });
     }
+    await waitFor(async () => (await drawnPixels(driver, 'seqPreviewHost')) > 100, { what: 'the animated model to be drawn' });
+    await driver.executeScript("document.getElementById('seqTimeline').scrollIntoView({ block: 'end', behavior: 'instant' })");
     await shot('window-sequence-editor');
 
     await click(driver, '#seqTimeline .seq-cell');
