@@ -50,8 +50,8 @@ describe('the model browser and sequence editor in the launcher window', () => {
     await waitFor(async () => (await driver.executeScript("return document.querySelectorAll('#modelList li').length")) > 0,
       { what: 'the model list' });
     await driver.executeScript("const input = document.getElementById('modelSearch'); input.value = 'sample'; input.dispatchEvent(new Event('input'))");
-    await waitFor(() => driver.executeScript("return document.querySelector('#modelList [data-id=\"23\"]') !== null"), { what: 'model 23 in the list' });
-    await click(driver, '#modelList [data-id="23"]');
+    await waitFor(() => driver.executeScript("return document.querySelector('#modelList [data-id=\"7\"]') !== null"), { what: 'model 7 in the list' });
+    await click(driver, '#modelList [data-id="7"]');
     await waitFor(async () => (await textOf(driver, 'modelCounts')) === '7 v · 6 t', { what: 'the decoded model' });
     const trailer = await driver.executeScript("return [...document.querySelectorAll('#modelTrailer > div')].map((row) => row.textContent)");
     assert.deepEqual(trailer.slice(0, 4), ['Formattype3', `Size${trailer[1].slice(4)}`, 'Vertices7', 'Triangles6']);
@@ -61,21 +61,24 @@ describe('the model browser and sequence editor in the launcher window', () => {
     await click(driver, '#modelPreviewHost [data-toggle="points"]');
     assert.deepEqual(await driver.executeScript("return ['solid', 'wire', 'points'].map((name) => document.querySelector(`#modelPreviewHost [data-toggle=\"${name}\"]`).getAttribute('aria-pressed'))"),
       ['true', 'true', 'true']);
+    await driver.executeScript("document.querySelector('#modelPreviewHost canvas').scrollIntoView({ block: 'center', behavior: 'instant' })");
+    await waitFor(() => driver.executeScript("const box = document.querySelector('#modelPreviewHost canvas').getBoundingClientRect(); return box.top >= 0 && box.bottom <= window.innerHeight"),
+      { what: 'the 3D view to be in sight' });
     await shot('window-model-3d');
 
     await click(driver, '#modelExportObj');
-    await waitFor(async () => (await textOf(driver, 'modelExportStatus')) === 'Exported model-23.obj and model-23.mtl.', { what: 'the OBJ export' });
+    await waitFor(async () => (await textOf(driver, 'modelExportStatus')) === 'Exported model-7.obj and model-7.mtl.', { what: 'the OBJ export' });
     await click(driver, '#modelExportPng');
     await waitFor(async () => /^Export (saved: |failed: |canceled\.)/.test(await textOf(driver, 'modelExportStatus')), { what: 'the PNG export to settle' });
 
-    // The sequence editor: "Walk" on model 23, whose skins archive 7 moves.
+    // The sequence editor: "Walk" on model 7, whose skins archive 7 moves.
     await click(driver, '.sidebar [data-view="anim"]');
     await waitFor(() => driver.executeScript("return document.querySelector('#seqList [data-id=\"819\"]') !== null"), { what: 'the sequence list' });
     await click(driver, '#seqList [data-id="819"]');
     await waitFor(async () => (await driver.executeScript("return document.querySelectorAll('#seqTimeline .seq-cell').length")) === 3,
       { what: 'the timeline' });
     assert.equal(await textOf(driver, 'seqHeader'), '3 frames · archive 7 · skeleton 40 (2 joints) · loop -1');
-    await driver.executeScript("document.getElementById('seqModelId').value = '23'");
+    await driver.executeScript("document.getElementById('seqModelId').value = '7'");
     await click(driver, '#seqModelLoad');
     await waitFor(async () => /1 part/.test(await driver.executeScript("return document.querySelector('#seqPreviewHost .model-preview-counts').textContent")),
       { what: 'the model under the sequence' });
@@ -83,6 +86,8 @@ describe('the model browser and sequence editor in the launcher window', () => {
       await waitFor(async () => (await driver.executeScript("return document.getElementById('seqTimeline').dataset.playingFrame")) === frame,
         { what: `playback to reach frame ${frame}` });
     }
+    await waitFor(async () => (await drawnPixels(driver, 'seqPreviewHost')) > 100, { what: 'the animated model to be drawn' });
+    await driver.executeScript("document.getElementById('seqTimeline').scrollIntoView({ block: 'end', behavior: 'instant' })");
     await shot('window-sequence-editor');
 
     await click(driver, '#seqTimeline .seq-cell');

@@ -5,7 +5,8 @@
 // frames in a multi-line array.
 import { encodeModel, sampleModelSpec } from '../../../tests/support/model-encoder.mjs';
 
-export const MODEL_VARIANT_IDS = Object.freeze({ old: 20, type1: 21, type2: 22, type3: 23 });
+// Below the older fixtures' ids, so the next new model id stays 15.
+export const MODEL_VARIANT_IDS = Object.freeze({ old: 4, type1: 5, type2: 6, type3: 7 });
 
 // The trailer as the services read it (omitting the zero-only fields).
 function trailerRecord(format, spec, bytes) {
