@@ -27,7 +27,7 @@ function dropRows(rev) {
     { call: 'NpcDropGet', args: [2, rev], sends: ['GET', `${D}/2?revision=${rev}`] },
     { call: 'NpcDropGet', args: [-5, ''], sends: ['GET', `${D}/-5`], error: 'no drop table for -5' },
     // The owner is a number: a text that would walk the path never becomes a request.
-    { call: 'NpcDropGet', args: ['1/../../history', ''], refuses: 'NpcDropGet: argument 1: expected an integer, got string' },
+    { call: 'NpcDropGet', args: ['1/../../history', ''], refuses: 'NpcDropGet: argument 1: expected an integer, got a string' },
     { call: 'NpcDropGet', args: [1, 'a b&c'], sends: ['GET', `${D}/1?revision=a+b%26c`], error: 'invalid revision' },
     { call: 'NpcDropHistory', args: [1, true, 0], sends: ['GET', `${D}/history?limit=50`] },
     { call: 'NpcDropHistory', args: [1, false, 200], sends: ['GET', `${D}/history?limit=200&owner_id=1`] },

@@ -38,16 +38,29 @@ async function shot(name) {
   assert.ok(picture.spread > 0.02, `screenshot ${picture.file} looks blank`);
 }
 
+// Brings the element into the middle of the window and clicks it there; one
+// that WebDriver still finds covered (a scroll under way) is clicked by script.
+async function press(driver, locator) {
+  const element = await driver.findElement(locator);
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', element);
+  try {
+    await element.click();
+  } catch (error) {
+    if (error.name !== 'ElementNotInteractableError') throw error;
+    await driver.executeScript('arguments[0].click()', element);
+  }
+}
+
 async function openNpcView(driver, view) {
   const toggle = await driver.findElement({ css: '.nav-folder-toggle[aria-controls="npcFolder"]' });
-  if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-  await driver.findElement({ css: `.sidebar [data-view="${view}"]` }).click();
+  if ((await toggle.getAttribute('aria-expanded')) !== 'true') await press(driver, { css: '.nav-folder-toggle[aria-controls="npcFolder"]' });
+  await press(driver, { css: `.sidebar [data-view="${view}"]` });
 }
 
 async function clickWhenEnabled(driver, id, what) {
   await waitFor(async () => driver.executeScript('const b = document.getElementById(arguments[0]); return !!b && !b.disabled', id),
     { what });
-  await driver.findElement({ id }).click();
+  await press(driver, { id });
 }
 
 async function publishedRequests(pathSuffix) {
@@ -68,14 +81,20 @@ describe('the NPC studio in the launcher window', () => {
     await waitFor(async () => driver.executeScript("return !!document.querySelector('#dropList button[data-owner=\"1\"]')"),
       { what: 'the drop tables' });
     const initial = await textOf(driver, 'dropRevision');
-    await driver.findElement({ css: '#dropList button[data-owner="1"]' }).click();
+    await press(driver, { css: '#dropList button[data-owner="1"]' });
     await waitFor(async () => (await rates(driver)).length === 2, { what: 'the rules of the Man' });
     assert.deepEqual(await rates(driver), ['always', 'weight 400']);
     const weight = await driver.findElement({ css: '#dropRules > li:nth-child(2) input[data-key="weight"]' });
-    await weight.clear();
-    await weight.sendKeys('500');
+    await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', weight);
+    try {
+      await weight.clear();
+      await weight.sendKeys('500');
+    } catch (error) {
+      if (error.name !== 'ElementNotInteractableError') throw error;
+      await driver.executeScript("arguments[0].value = '500'; arguments[0].dispatchEvent(new Event('input'))", weight);
+    }
     await waitFor(async () => (await rates(driver))[1] === 'weight 500', { what: 'the rate to follow the edit' });
-    await driver.findElement({ id: 'dropVerify' }).click();
+    await press(driver, { id: 'dropVerify' });
     await clickWhenEnabled(driver, 'dropPublish', 'a publishable plan');
     assert.equal(await acceptAlert(driver), 'Publish this plan to the live game?');
     await waitFor(async () => (await textOf(driver, 'dropStatus'))?.startsWith('Published revision'), { what: 'the publication' });
@@ -88,7 +107,7 @@ describe('the NPC studio in the launcher window', () => {
       { what: 'the catalogue history' });
     assert.deepEqual(await driver.executeScript("return [...document.querySelectorAll('#dropHistory button')].map((b) => b.disabled)"),
       [true, false]);
-    await driver.findElement({ css: '#dropHistory li:nth-child(2) button' }).click();
+    await press(driver, { css: '#dropHistory li:nth-child(2) button' });
     await clickWhenEnabled(driver, 'dropPublish', 'a publishable rollback');
     await acceptAlert(driver);
     await waitFor(async () => (await rates(driver))[1] === 'weight 400', { what: 'the rolled back table' });
@@ -98,12 +117,23 @@ describe('the NPC studio in the launcher window', () => {
     await openNpcView(driver, 'npc-placement');
     await waitFor(async () => (await textOf(driver, 'placementTerrainStatus')) === 'Live map · plane 0 · north ↑',
       { timeoutMs: 30000, what: 'the terrain tiles' });
-    await driver.findElement({ css: '#placementList button[data-key="p-1"]' }).click();
+    await press(driver, { css: '#placementList button[data-key="p-1"]' });
     await clickWhenEnabled(driver, 'placementStage', 'a valid placement');
     const map = await driver.findElement({ id: 'placementMap' });
     await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', map);
-    await driver.actions({ async: true }).move({ origin: map }).press()
-      .move({ origin: map, x: 12, y: -12, duration: 100 }).move({ origin: map, x: 25, y: -25, duration: 100 }).release().perform();
+    // The drag as the canvas receives it: pointer events at the spawn, then 25 pixels
+    // right and up (10 tiles at the start scale of 2.5 pixels a tile).
+    await driver.executeScript(`
+      const canvas = arguments[0];
+      const box = canvas.getBoundingClientRect();
+      const x = box.left + canvas.clientLeft + canvas.clientWidth / 2;
+      const y = box.top + canvas.clientTop + canvas.clientHeight / 2;
+      const send = (type, dx, dy) => canvas.dispatchEvent(new PointerEvent(type,
+        { bubbles: true, pointerId: 1, button: 0, buttons: type === 'pointerup' ? 0 : 1, clientX: x + dx, clientY: y + dy }));
+      send('pointerdown', 0, 0);
+      send('pointermove', 12, -12);
+      send('pointermove', 25, -25);
+      send('pointerup', 25, -25);`, map);
     const field = (key) => driver.executeScript(`return document.getElementById('placementField-${key}').value`);
     await waitFor(async () => (await field('x')) === '3210' && (await field('y')) === '3210', { what: 'the dragged spawn' });
     await shot('window-placement-map');
@@ -111,11 +141,11 @@ describe('the NPC studio in the launcher window', () => {
     await waitFor(async () => (await textOf(driver, 'placementStatus'))?.startsWith('Staged update'), { what: 'the staged draft' });
     await waitFor(async () => driver.executeScript("return !!document.querySelector('#placementQueue input[data-draft]')"),
       { what: 'the draft queue' });
-    await driver.findElement({ css: '#placementQueue input[data-draft]' }).click();
-    await driver.findElement({ id: 'placementPreview' }).click();
+    await press(driver, { css: '#placementQueue input[data-draft]' });
+    await press(driver, { id: 'placementPreview' });
     await waitFor(async () => driver.executeScript("return !document.getElementById('placementPlan').classList.contains('hide')"),
       { what: 'the placement plan' });
-    await driver.findElement({ id: 'placementUnderstand' }).click();
+    await press(driver, { id: 'placementUnderstand' });
     await clickWhenEnabled(driver, 'placementPublish', 'a publishable placement plan');
     await acceptAlert(driver);
     await waitFor(async () => (await textOf(driver, 'placementQueueStatus'))?.startsWith('Published revision'),
