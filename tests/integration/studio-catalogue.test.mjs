@@ -134,9 +134,9 @@ const ROUTES = [
 
   { call: 'GetPlayerAvatar', args: ['DemoStaff', ''], sends: ['GET', '/api/player/DemoStaff/avatar?type=both'],
     result: (r) => assert.deepEqual([r.username, r.full.modelIds, r.full.parts[0].slot, 'retextureOriginal' in r.head],
-      ['DemoStaff', [20, 21, 23], 0, false]) },
+      ['DemoStaff', [4, 5, 7], 0, false]) },
   { call: 'GetPlayerAvatar', args: ['DemoStaff', 'head'], sends: ['GET', '/api/player/DemoStaff/avatar?type=head'],
-    result: (r) => assert.deepEqual(['full' in r, r.head.modelIds], [false, [23]]) },
+    result: (r) => assert.deepEqual(['full' in r, r.head.modelIds], [false, [7]]) },
   { call: 'GetPlayerAvatar', args: ['DemoStaff', 'head&x=1'], sends: ['GET', '/api/player/DemoStaff/avatar?type=head%26x%3D1'],
     error: 'invalid type' },
   { call: 'GetPlayerAvatar', args: ['..', 'full'], refuses: 'invalid username' },

@@ -72,7 +72,7 @@ describe('the interface editor in the launcher window', () => {
     }, { timeoutMs: 30000, what: 'the avatar rendered in the model window' });
     assert.deepEqual((await requestsTo('/api/player/')).map((request) => request.path),
       ['/api/player/DemoStaff/avatar?type=both']);
-    assert.deepEqual((await requestsTo(`${CACHE}/models/`)).map((request) => request.path), [`${CACHE}/models/23.dat`]);
+    assert.deepEqual((await requestsTo(`${CACHE}/models/`)).map((request) => request.path), [`${CACHE}/models/7.dat`]);
 
     // The panel's colour, edited in the inspector.
     await driver.executeScript("[...document.querySelectorAll('#ifaceWidgets button')].find((b) => b.textContent === '3 · rect').click()");

@@ -357,8 +357,8 @@ function registerAvatar(router) {
       username: 'DemoStaff',
       gender: 'male',
       // Models the emulated cache serves, so the avatar can be drawn.
-      ...(type !== 'head' ? { full: { ...models([20, 21, 23]), parts: [{ modelId: 20, slot: 0, source: 'kit', sourceId: 0, recolorOriginal: [], recolorTarget: [], translateX: 0, translateY: 0, translateZ: 0 }] } } : {}),
-      ...(type !== 'full' ? { head: models([23]) } : {}),
+      ...(type !== 'head' ? { full: { ...models([4, 5, 7]), parts: [{ modelId: 4, slot: 0, source: 'kit', sourceId: 0, recolorOriginal: [], recolorTarget: [], translateX: 0, translateY: 0, translateZ: 0 }] } } : {}),
+      ...(type !== 'full' ? { head: models([7]) } : {}),
     });
   });
 }
