@@ -77,14 +77,20 @@ describe('the interface editor in the launcher window', () => {
     // The panel's colour, edited in the inspector.
     await driver.executeScript("[...document.querySelectorAll('#ifaceWidgets button')].find((b) => b.textContent === '3 · rect').click()");
     const colour = await driver.findElement({ css: '#ifaceFields input[data-key="disabledColor"]' });
+    // The inspector sits below the stage; the view scrolls smoothly unless told.
+    await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' })", colour);
     await colour.clear();
     await colour.sendKeys('#aa2200');
-    await driver.executeScript("document.querySelector('#ifaceFields input[data-key=\"disabledColor\"]').dispatchEvent(new Event('change'))");
+    // Leaving the field commits the value, as a user's next click would.
+    await driver.executeScript('arguments[0].blur()', colour);
     await waitFor(async () => (await textOf(driver, 'ifaceSave')) === 'Save 1 dirty', { what: 'the edit to count as dirty' });
     await screenshotDisplay('window-interface-stage');
 
-    await driver.findElement({ id: 'ifaceSave' }).click();
-    await waitFor(async () => (await textOf(driver, 'ifaceStatus')) === 'saved 1', { what: 'the save' });
+    const save = await driver.findElement({ id: 'ifaceSave' });
+    await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' })", save);
+    await save.click();
+    await waitFor(async () => (await textOf(driver, 'ifaceStatus')).startsWith('saved'), { what: 'the save' });
+    assert.equal(await textOf(driver, 'ifaceStatus'), 'saved 1');
     const [put] = (await requestsTo(`${CACHE}/interfaces/3`)).filter((request) => request.method === 'PUT');
     const saved = JSON.parse(JSON.parse(put.body).json);
     assert.equal(saved.disabledColor, 0xaa2200);

@@ -5,7 +5,7 @@
 // and read back. Screenshots of the 3D view and the sequence editor are kept
 // in the artefacts folder.
 import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, it } from 'node:test';
 
@@ -42,7 +42,12 @@ describe('the model browser and sequence editor in the launcher window', () => {
   it('shows a model in 3D, exports it, and plays, retimes and saves a sequence', async (t) => {
     const home = await makeHome(t);
     await emulatorControl('POST', 'reset');
-    await writeFile(path.join(home, 'dialog-answers'), `${JSON.stringify({ dialog: 'message', button: 'Got it' })}\n`);
+    const picture = path.join(home, 'model.png');
+    // The privacy notice of the first sign-in, then the PNG export's save dialog.
+    await writeFile(path.join(home, 'dialog-answers'), [
+      { dialog: 'message', button: 'Got it' },
+      { dialog: 'save', path: picture },
+    ].map((line) => `${JSON.stringify(line)}\n`).join(''));
     const { driver } = await openLauncherWindow(t, home);
     await signInThroughWindow(driver, STAFF);
 
@@ -70,6 +75,9 @@ describe('the model browser and sequence editor in the launcher window', () => {
     await waitFor(async () => (await textOf(driver, 'modelExportStatus')) === 'Exported model-7.obj and model-7.mtl.', { what: 'the OBJ export' });
     await click(driver, '#modelExportPng');
     await waitFor(async () => /^Export (saved: |failed: |canceled\.)/.test(await textOf(driver, 'modelExportStatus')), { what: 'the PNG export to settle' });
+    assert.equal(await textOf(driver, 'modelExportStatus'), `Export saved: ${picture}`);
+    const png = await readFile(picture);
+    assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG file');
 
     // The sequence editor: "Walk" on model 7, whose skins archive 7 moves.
     await click(driver, '.sidebar [data-view="anim"]');

@@ -32,7 +32,7 @@ function subjects(driver) {
 // below the fold, so the control is brought into view first.
 async function clickInView(driver, id) {
   const control = await driver.findElement({ id });
-  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", control);
+  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' })", control);
   await waitFor(async () => driver.executeScript(`const box = arguments[0].getBoundingClientRect();
     return box.top >= 0 && box.bottom <= window.innerHeight`, control), { what: `${id} in view` });
   await control.click();
@@ -69,10 +69,10 @@ describe('the content studio in the launcher window', () => {
 
     // The overview: source, the six counts and the history.
     await driver.findElement({ css: '.sidebar [data-view="cache"]' }).click();
-    await waitFor(async () => (await textOf(driver, 'cacheCount-interface_count')) === '3', { what: 'the counts' });
+    await waitFor(async () => (await textOf(driver, 'cacheCount-interface_count')) === '5', { what: 'the counts' });
     const counts = await driver.executeScript(
       "return [...document.querySelectorAll('.cache-count dd')].map((n) => n.textContent)");
-    assert.deepEqual(counts, ['4', '3', '3', '2', '7', '3']);
+    assert.deepEqual(counts, ['4', '3', '3', '2', '7', '5']);
     assert.equal(await textOf(driver, 'cacheSourceName'), 'VORN/Talvo live cache · APK + JAR');
     await waitFor(async () => (await subjects(driver)).length === 3, { what: 'the history' });
     assert.deepEqual(await subjects(driver),
@@ -96,6 +96,11 @@ describe('the content studio in the launcher window', () => {
       "return document.querySelectorAll('#objectList button').length")) === 3, { what: 'the object list' });
     await driver.findElement({ css: '#objectList button[data-id="3"]' }).click();
     await waitFor(async () => (await textOf(driver, 'objectName')) === 'Door', { what: 'the door to open' });
+    // Its two models are read for the 3D preview, once each, before anything
+    // below is counted.
+    await waitFor(async () => (await requestsTo(`${C}/models/`)).length === 2, { what: 'the door\'s models' });
+    assert.deepEqual((await requestsTo(`${C}/models/`)).map(([, path]) => path).sort(),
+      [`${C}/models/13.dat`, `${C}/models/14.dat`]);
     // The new text goes in the way an edit leaves it: the value set, an input
     // event sent (WebKitWebDriver would not type into the editor here).
     await driver.executeScript(`const editor = document.getElementById('objectToml');

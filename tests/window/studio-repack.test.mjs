@@ -58,7 +58,7 @@ describe('the cache build in the launcher window', () => {
       new MutationObserver(() => window.repackStatusSeen.push(node.textContent))
         .observe(node, { childList: true, characterData: true, subtree: true });`);
     // The panel sits below the history: bring it into view to use it.
-    await driver.executeScript("document.querySelector('.cache-repack-card').scrollIntoView({ block: 'end' })");
+    await driver.executeScript("document.querySelector('.cache-repack-card').scrollIntoView({ block: 'end', behavior: 'instant' })");
     await driver.findElement({ id: 'cacheRepackImport' }).click();
     await waitFor(async () => (await textOf(driver, 'cacheRepackStatus')).startsWith('Imported'),
       { timeoutMs: 30000, what: 'the import to finish' });

@@ -12,40 +12,20 @@ import {
 const ACTION = 'TalvoCacheRepackAction';
 const panel = { job: null, busy: false, timer: null, nodes: null, section: null };
 
-function element(tag, attributes = {}, text) {
-  const node = document.createElement(tag);
-  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-function button(id, text) {
-  const node = element('button', { type: 'button', id, class: 'button button-outline' }, text);
-  return node;
-}
-
+// The panel's markup is part of the view's fragment; this finds its parts.
 function build(section) {
-  const card = element('div', { class: 'card cache-repack-card', 'aria-labelledby': 'cacheRepackTitle' });
-  card.setAttribute('role', 'region');
-  const nodes = {
-    raw: element('p', { class: 'cache-message', id: 'cacheRepackRaw' }),
-    job: element('p', { class: 'cache-repack-job', id: 'cacheRepackJob' }),
-    bar: element('div', { class: 'progress hide', id: 'cacheRepackProgress', role: 'progressbar',
-      'aria-label': 'Cache build', 'aria-valuemin': '0', 'aria-valuemax': '100', 'aria-valuenow': '0' }),
-    status: element('p', { class: 'cache-message', id: 'cacheRepackStatus', role: 'status', 'aria-live': 'polite' }),
-    start: button('cacheRepackStart', 'Repack full cache'),
-    save: button('cacheRepackSave', 'Save verified cache ZIP'),
-    import: button('cacheRepackImport', 'Import raw sprite folder'),
-    reset: button('cacheRepackReset', 'Reset raw imports'),
-    remove: button('cacheRepackDelete', 'Delete build'),
+  const find = (id) => section.querySelector(`#${id}`);
+  return {
+    raw: find('cacheRepackRaw'),
+    job: find('cacheRepackJob'),
+    bar: find('cacheRepackProgress'),
+    status: find('cacheRepackStatus'),
+    start: find('cacheRepackStart'),
+    save: find('cacheRepackSave'),
+    import: find('cacheRepackImport'),
+    reset: find('cacheRepackReset'),
+    remove: find('cacheRepackDelete'),
   };
-  nodes.bar.append(element('div', { class: 'progress-fill' }));
-  const actions = element('div', { class: 'cache-repack-actions' });
-  actions.append(nodes.start, nodes.save, nodes.import, nodes.reset, nodes.remove);
-  card.append(element('h2', { class: 'card-title', id: 'cacheRepackTitle' }, 'Full cache build'), nodes.raw,
-    nodes.job, nodes.bar, actions, nodes.status);
-  section.append(card);
-  return nodes;
 }
 
 function draw() {

@@ -232,7 +232,7 @@ describe('two-factor dialog', () => {
         loaded: image.naturalWidth > 0,
         alt: image.alt,
         pwned: window.pwned,
-        evil: document.querySelectorAll('[data-evil], script:not([src])').length,
+        evil: document.querySelectorAll('[data-evil], script:not([src]):not([type="importmap"])').length,
         secret: document.getElementById('twofaSecret').textContent,
       };
     });
