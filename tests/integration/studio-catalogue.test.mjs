@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
-import { invoke, makeHome } from '../support/launcher-tools.mjs';
+import { makeHome } from '../support/launcher-tools.mjs';
+import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const PLAYER = ['player@talvo.test', 'player-demo-pass', '', false];
@@ -148,31 +149,9 @@ const ROUTES = [
 // The methods that need no sign-in.
 const WITHOUT_SIGN_IN = new Set(['CacheGetActiveSource', 'CacheItemIconURL', 'CacheGetStats', 'GetPlayerAvatar']);
 
-const callArgs = (rows) => rows.flatMap((row) => [row.call, JSON.stringify(row.args)]);
-const sentOf = (row) => (row.sends === undefined ? [] : Array.isArray(row.sends[0]) ? row.sends : [row.sends]);
-
-function recorded(requests) {
-  return requests.map((r) => {
-    const entry = [r.method, r.path];
-    if (r.body !== '') entry.push(JSON.parse(r.body));
-    return entry;
-  });
-}
-
-async function run(home, login, rows) {
-  const { code, lines, stderr } = await invoke(home, [...(login ? ['Login', JSON.stringify(login)] : []), ...callArgs(rows)]);
-  assert.equal(code, 0, stderr);
-  const answers = lines.filter((l) => l.method);
-  if (login) {
-    const signIn = answers.shift();
-    assert.equal(signIn.result?.success, true, JSON.stringify(signIn));
-  }
-  return answers;
-}
-
 async function loginTraffic(home, login) {
   await emulatorControl('POST', 'reset');
-  await run(home, login, []);
+  await runRows(home, login, []);
   return (await emulatorControl('GET', 'requests')).length;
 }
 
@@ -183,7 +162,7 @@ describe('studio catalogue conformance', () => {
     const home = await makeHome(t);
     const skip = await loginTraffic(home, STAFF);
     await emulatorControl('POST', 'reset');
-    const answers = await run(home, STAFF, ROUTES);
+    const answers = await runRows(home, STAFF, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
 
     const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip));
@@ -205,7 +184,7 @@ describe('studio catalogue conformance', () => {
     const rows = ROUTES.filter((row, i) => !WITHOUT_SIGN_IN.has(row.call)
       && ROUTES.findIndex((other) => other.call === row.call) === i);
     const stats = { call: 'CacheGetStats', args: [] };
-    const answers = await run(home, null, [...rows, stats]);
+    const answers = await runRows(home, null, [...rows, stats]);
     assert.equal(new Set(ROUTES.map((row) => row.call)).size, 34, 'every catalogue method has a row');
     assert.equal(rows.length, 30);
     rows.forEach((row, i) => assert.equal(answers[i].error, 'not signed in', row.call));
@@ -229,7 +208,7 @@ describe('studio catalogue conformance', () => {
       { method: 'PUT', path: `${C}/interfaces/7`, status: 200, body: { id: 7, fields: [1] } },
       { method: 'GET', path: '/api/player/x/avatar', status: 200, body: '[1]' },
     ]);
-    const answers = await run(home, STAFF, [
+    const answers = await runRows(home, STAFF, [
       { call: 'CacheGetStats', args: [] }, { call: 'CacheGetItem', args: [7] }, { call: 'CacheGetLoc', args: [7] },
       { call: 'CacheGetReferenceObject', args: [7] }, { call: 'CacheSaveInterface', args: [7, '{}'] },
       { call: 'GetPlayerAvatar', args: ['x', ''] },
@@ -245,20 +224,20 @@ describe('studio catalogue conformance', () => {
 
   it('publishes what a preview planned, and the services refuse a player', async (t) => {
     const home = await makeHome(t);
-    const [, preview] = await run(home, STAFF, [{ call: 'CacheSaveLoc', args: [1, 'name = "Big crate"'] },
+    const [, preview] = await runRows(home, STAFF, [{ call: 'CacheSaveLoc', args: [1, 'name = "Big crate"'] },
       { call: 'CacheDeployPreview', args: ['loc', [1]] }]);
-    const [, stale] = await run(home, STAFF, [{ call: 'CacheSaveLoc', args: [1, 'name = "Bigger crate"'] },
+    const [, stale] = await runRows(home, STAFF, [{ call: 'CacheSaveLoc', args: [1, 'name = "Bigger crate"'] },
       { call: 'CacheDeployPublishPlan', args: ['loc', [1], preview.result.plan_token] }]);
     assert.equal(stale.error, 'drafts changed since the preview; preview again');
-    const [fresh] = await run(home, STAFF, [{ call: 'CacheDeployPreview', args: ['loc', [1]] }]);
-    const [published] = await run(home, STAFF, [{ call: 'CacheDeployPublishPlan', args: ['loc', [1], fresh.result.plan_token] }]);
+    const [fresh] = await runRows(home, STAFF, [{ call: 'CacheDeployPreview', args: ['loc', [1]] }]);
+    const [published] = await runRows(home, STAFF, [{ call: 'CacheDeployPublishPlan', args: ['loc', [1], fresh.result.plan_token] }]);
     assert.equal(published.result.published, true);
 
-    const [imported] = await run(home, STAFF, [{ call: 'CachePreviewModelImport', args: [100, 501, 'new', -1] }]);
-    const [done] = await run(home, STAFF, [{ call: 'CachePublishModelImport', args: [imported.result.plan_token] }]);
+    const [imported] = await runRows(home, STAFF, [{ call: 'CachePreviewModelImport', args: [100, 501, 'new', -1] }]);
+    const [done] = await runRows(home, STAFF, [{ call: 'CachePublishModelImport', args: [imported.result.plan_token] }]);
     assert.deepEqual([done.result.published, done.result.target_model_id, done.result.source_model_id], [true, 15, 501]);
 
-    const [refused] = await run(home, PLAYER, [{ call: 'CacheListItems', args: ['', 1, 1] }]);
+    const [refused] = await runRows(home, PLAYER, [{ call: 'CacheListItems', args: ['', 1, 1] }]);
     assert.equal(refused.error, 'forbidden');
   });
 });

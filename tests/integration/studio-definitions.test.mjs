@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
-import { invoke, invokeUntil, makeHome } from '../support/launcher-tools.mjs';
+import { invokeUntil, makeHome } from '../support/launcher-tools.mjs';
+import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const D = '/api/launcher/admin/talvo-definitions';
@@ -78,23 +79,11 @@ const ROUTES = [
   { call: 'StoresItemDefinition', args: [-1], refuses: 'invalid item id -1' },
 ];
 
-const callArgs = (rows) => rows.flatMap((row) => [row.call, JSON.stringify(row.args)]);
-const sentOf = (row) => (row.sends === undefined ? [] : [row.sends]);
-const recorded = (requests) => requests.map((r) => (r.body === '' ? [r.method, r.path] : [r.method, r.path, JSON.parse(r.body)]));
-
-async function run(home, login, rows) {
-  const { code, lines, stderr } = await invoke(home, [...(login ? ['Login', JSON.stringify(login)] : []), ...callArgs(rows)]);
-  assert.equal(code, 0, stderr);
-  const answers = lines.filter((l) => l.method);
-  if (login) assert.equal(answers.shift().result?.success, true);
-  return answers;
-}
-
-const detailOf = async (home, kind, id) => (await run(home, STAFF, [{ call: 'TalvoDefinitionGet', args: [kind, id] }]))[0].result;
+const detailOf = async (home, kind, id) => (await runRows(home, STAFF, [{ call: 'TalvoDefinitionGet', args: [kind, id] }]))[0].result;
 
 async function stagedPlan(home, kind, id, values) {
   const detail = await detailOf(home, kind, id);
-  const [saved, preview] = await run(home, STAFF, [
+  const [saved, preview] = await runRows(home, STAFF, [
     { call: 'TalvoDefinitionSave', args: [kind, id, { ...detail.definition, ...values }, detail.revision] },
     { call: 'TalvoDefinitionPreview', args: [kind, [id]] }]);
   assert.equal(saved.result.status, 'staged', JSON.stringify(saved));
@@ -106,10 +95,10 @@ describe('authoritative definitions and stores conformance', () => {
 
   it('sends exactly the request of every row, and nothing for a local refusal', async (t) => {
     const home = await makeHome(t);
-    await run(home, STAFF, []);
+    await runRows(home, STAFF, []);
     const skip = (await emulatorControl('GET', 'requests')).length;
     await emulatorControl('POST', 'reset');
-    const answers = await run(home, STAFF, ROUTES);
+    const answers = await runRows(home, STAFF, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
     const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip));
     assert.deepEqual(sent, ROUTES.flatMap(sentOf), 'requests in call order');
@@ -128,7 +117,7 @@ describe('authoritative definitions and stores conformance', () => {
     const home = await makeHome(t);
     const rows = ROUTES.filter((row, i) => ROUTES.findIndex((other) => other.call === row.call) === i);
     assert.equal(rows.length, 12, 'every method has a row');
-    const answers = await run(home, null, [...rows, { call: 'TalvoDefinitionGet', args: ['Item', 1] }]);
+    const answers = await runRows(home, null, [...rows, { call: 'TalvoDefinitionGet', args: ['Item', 1] }]);
     rows.forEach((row, i) => assert.equal(answers[i].error, 'not signed in', row.call));
     assert.equal(answers.at(-1).error, KIND);
     assert.equal((await emulatorControl('GET', 'requests')).length, 0);
@@ -139,22 +128,22 @@ describe('authoritative definitions and stores conformance', () => {
     const first = await stagedPlan(home, 'item', 4151, { price: 130000 });
     assert.deepEqual([first.safeToPublish, first.changes[0].changedFields], [true, ['price']]);
     const second = await stagedPlan(home, 'item', 4151, { price: 140000 });
-    const [old] = await run(home, STAFF, [{ call: 'TalvoDefinitionPublish', args: [first.planToken] }]);
+    const [old] = await runRows(home, STAFF, [{ call: 'TalvoDefinitionPublish', args: [first.planToken] }]);
     assert.equal(old.error, 'drafts changed since the preview; preview again');
-    const [published] = await run(home, STAFF, [{ call: 'TalvoDefinitionPublish', args: [second.planToken] }]);
+    const [published] = await runRows(home, STAFF, [{ call: 'TalvoDefinitionPublish', args: [second.planToken] }]);
     assert.deepEqual([published.result.published, published.result.ids, published.result.auditReceiptId], [true, [4151], 7001]);
     const after = await detailOf(home, 'item', 4151);
     assert.deepEqual([after.status, after.definition.price, after.liveDefinition.price], ['clean', 140000, 140000]);
 
     const plan = await stagedPlan(home, 'npc', 3, { health: 30 });
     await emulatorControl('POST', 'definitions/online-players', { count: 2 });
-    const [blocked, staging] = await run(home, STAFF, [{ call: 'TalvoDefinitionPreview', args: ['npc', [3]] },
+    const [blocked, staging] = await runRows(home, STAFF, [{ call: 'TalvoDefinitionPreview', args: ['npc', [3]] },
       { call: 'TalvoDefinitionStaging', args: ['npc'] }]);
     assert.deepEqual([blocked.result.safeToPublish, 'planToken' in blocked.result, blocked.result.onlinePlayers.count,
       blocked.result.gates.filter((g) => !g.passed).map((g) => g.detail)], [false, false, 2, ['2 players online.']]);
     assert.deepEqual(staging.result.items.map((e) => [e.id, e.status, e.changedFields, e.actorName]),
       [[3, 'staged', ['health'], 'Demo Staff']]);
-    const [refused] = await run(home, STAFF, [{ call: 'TalvoDefinitionPublish', args: [plan.planToken] }]);
+    const [refused] = await runRows(home, STAFF, [{ call: 'TalvoDefinitionPublish', args: [plan.planToken] }]);
     assert.equal(refused.error, 'a player is online; publication refused');
   });
 

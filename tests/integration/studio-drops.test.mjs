@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
-import { invoke, makeHome } from '../support/launcher-tools.mjs';
+import { makeHome } from '../support/launcher-tools.mjs';
+import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const D = '/api/launcher/admin/npc-drops';
@@ -118,22 +119,6 @@ const SIGNED_IN_ONLY = ['NpcDropList', 'NpcDropGet', 'NpcDropHistory', 'NpcDropP
   'NpcDropPublish', 'NpcPlacementUnderlay', 'NpcPlacementUnderlayTile', 'NpcPlacementList', 'NpcPlacementMap',
   'NpcPlacementGet'];
 
-const callArgs = (rows) => rows.flatMap((row) => [row.call, JSON.stringify(row.args)]);
-const sentOf = (row) => (row.sends === undefined ? [] : [row.sends]);
-const recorded = (requests) => requests.map((r) => {
-  const entry = [r.method, r.path];
-  if (r.body !== '') entry.push(JSON.parse(r.body));
-  return entry;
-});
-
-async function run(home, login, rows) {
-  const { code, lines, stderr } = await invoke(home, [...(login ? ['Login', JSON.stringify(login)] : []), ...callArgs(rows)]);
-  assert.equal(code, 0, stderr);
-  const answers = lines.filter((l) => l.method);
-  if (login) assert.equal(answers.shift().result?.success, true);
-  return answers;
-}
-
 function checkAnswers(rows, answers) {
   assert.deepEqual(answers.map((a) => a.method), rows.map((row) => row.call));
   rows.forEach((row, i) => {
@@ -149,12 +134,12 @@ function checkAnswers(rows, answers) {
 
 async function conformance(t, rowsOf) {
   const home = await makeHome(t);
-  const [list, underlay, placements] = await run(home, STAFF, [{ call: 'NpcDropList', args: ['', 1, 1, 'npc'] },
+  const [list, underlay, placements] = await runRows(home, STAFF, [{ call: 'NpcDropList', args: ['', 1, 1, 'npc'] },
     { call: 'NpcPlacementUnderlay', args: [] }, { call: 'NpcPlacementList', args: ['', 1, 1, -1, '', '', ''] }]);
   const rows = rowsOf({ drops: list.result.source_revision, placements: placements.result.source_revision,
     terrain: underlay.result.revision });
   const before = (await emulatorControl('GET', 'requests')).length;
-  const answers = await run(home, STAFF, rows);
+  const answers = await runRows(home, STAFF, rows);
   // The sign-in's own requests come first.
   const sent = recorded((await emulatorControl('GET', 'requests')).slice(before)).filter((r) => r[1].includes('/admin/npc-'));
   assert.deepEqual(sent, rows.flatMap(sentOf), 'requests in call order');
@@ -180,7 +165,7 @@ describe('studio drops and placements conformance', () => {
     const rows = [...dropRows('0'.repeat(64)), ...placementRows('0'.repeat(64), 'a'.repeat(64))]
       .filter((row, i, all) => all.findIndex((other) => other.call === row.call) === i);
     assert.equal(rows.length, 17, 'every method has a row');
-    const answers = await run(home, null, rows);
+    const answers = await runRows(home, null, rows);
     const sent = (await emulatorControl('GET', 'requests'));
     rows.forEach((row, i) => {
       assert.equal(answers[i].error, SIGNED_IN_ONLY.includes(row.call) ? 'not signed in' : 'unauthorized', row.call);

@@ -8,7 +8,8 @@ import { beforeEach, describe, it } from 'node:test';
 
 import { npcToml, parseNpcToml } from '../../tools/emulator/lib/npc-drafts.mjs';
 import { emulatorControl } from '../support/emulator.mjs';
-import { invoke, makeHome } from '../support/launcher-tools.mjs';
+import { makeHome } from '../support/launcher-tools.mjs';
+import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const N = '/api/launcher/admin/cache/npcs';
@@ -86,35 +87,13 @@ const ROUTES = [
   { call: 'CacheSaveNpc', args: [2, ''], sends: ['PUT', `${N}/2`, { toml: '' }], error: 'missing field toml' },
 ];
 
-const callArgs = (rows) => rows.flatMap((row) => [row.call, JSON.stringify(row.args)]);
-const sentOf = (row) => (row.sends === undefined ? [] : [row.sends]);
-
-function recorded(requests) {
-  return requests.map((r) => {
-    const entry = [r.method, r.path];
-    if (r.body !== '') entry.push(JSON.parse(r.body));
-    return entry;
-  });
-}
-
-async function run(home, login, rows) {
-  const { code, lines, stderr } = await invoke(home, [...(login ? ['Login', JSON.stringify(login)] : []), ...callArgs(rows)]);
-  assert.equal(code, 0, stderr);
-  const answers = lines.filter((l) => l.method);
-  if (login) {
-    const signIn = answers.shift();
-    assert.equal(signIn.result?.success, true, JSON.stringify(signIn));
-  }
-  return answers;
-}
-
 async function requestsSince(skip) {
   return (await emulatorControl('GET', 'requests')).slice(skip);
 }
 
 async function loginTraffic(home) {
   await emulatorControl('POST', 'reset');
-  await run(home, STAFF, []);
+  await runRows(home, STAFF, []);
   const count = (await emulatorControl('GET', 'requests')).length;
   await emulatorControl('POST', 'reset');
   return count;
@@ -126,7 +105,7 @@ describe('studio NPC editing conformance', () => {
   it('sends exactly the request of every row, and nothing for a local refusal', async (t) => {
     const home = await makeHome(t);
     const skip = await loginTraffic(home);
-    const answers = await run(home, STAFF, ROUTES);
+    const answers = await runRows(home, STAFF, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
     assert.deepEqual(recorded(await requestsSince(skip)), ROUTES.flatMap(sentOf), 'requests in call order');
     ROUTES.forEach((row, i) => {
@@ -152,7 +131,7 @@ describe('studio NPC editing conformance', () => {
       { call: 'CacheSaveNpcDefinition', args: [1, NULLS, 'r1'] }, { call: 'CacheSaveNpcToml', args: [1, TOML, 'r1'] },
       { call: 'CacheResetNpc', args: [1, 'r1'] }, { call: 'CacheSaveNpc', args: [1, TOML] },
     ];
-    const answers = await run(home, null, rows);
+    const answers = await runRows(home, null, rows);
     assert.deepEqual(answers.map((a) => a.error), [...Array(2).fill('not signed in'), ...Array(8).fill('unauthorized')]);
     const sent = await emulatorControl('GET', 'requests');
     assert.deepEqual(sent.map((r) => [r.method, r.path]), [['GET', `${N}/schema`], ['GET', `${N}/staging`],
@@ -163,10 +142,10 @@ describe('studio NPC editing conformance', () => {
   it('keeps every null of a definition on its way to the services and back', async (t) => {
     const home = await makeHome(t);
     const skip = await loginTraffic(home);
-    const [read] = await run(home, STAFF, [{ call: 'CacheGetNpc', args: [1] }]);
+    const [read] = await runRows(home, STAFF, [{ call: 'CacheGetNpc', args: [1] }]);
     const turning = { ...NULLS, animations: { ...NULLS.animations,
       turns: { half: null, clockwise: 820, anticlockwise: null } } };
-    const [saved, reread, again] = await run(home, STAFF, [
+    const [saved, reread, again] = await runRows(home, STAFF, [
       { call: 'CacheSaveNpcDefinition', args: [1, NULLS, read.result.revision] },
       { call: 'CacheGetNpc', args: [1] },
       { call: 'CacheValidateNpc', args: [1, turning] },
@@ -183,12 +162,12 @@ describe('studio NPC editing conformance', () => {
 
   it('runs the edit cycle with revisions: a stale save is refused and changes nothing', async (t) => {
     const home = await makeHome(t);
-    const [read] = await run(home, STAFF, [{ call: 'CacheGetNpc', args: [2] }]);
+    const [read] = await runRows(home, STAFF, [{ call: 'CacheGetNpc', args: [2] }]);
     const renamed = { ...read.result.definition, identity: { ...read.result.definition.identity, name: 'Bull' } };
-    const [saved] = await run(home, STAFF, [{ call: 'CacheSaveNpcDefinition', args: [2, renamed, read.result.revision] }]);
+    const [saved] = await runRows(home, STAFF, [{ call: 'CacheSaveNpcDefinition', args: [2, renamed, read.result.revision] }]);
     assert.deepEqual([saved.result.status, saved.result.draft.revision, saved.result.vcs_sha.length],
       ['staged', saved.result.revision, 40]);
-    const [stale, staleReset, staging, list] = await run(home, STAFF, [
+    const [stale, staleReset, staging, list] = await runRows(home, STAFF, [
       { call: 'CacheSaveNpcToml', args: [2, TOML, read.result.revision] },
       { call: 'CacheResetNpc', args: [2, read.result.revision] },
       { call: 'CacheGetNpcStaging', args: [] },
@@ -199,7 +178,7 @@ describe('studio NPC editing conformance', () => {
     assert.deepEqual([staging.result.count, staging.result.items[0].id, staging.result.items[0].changedFields],
       [1, 2, ['identity.name']]);
     assert.deepEqual(list.result.items, [{ id: 2, name: 'Bull', draft_status: 'staged', draft_revision: saved.result.revision }]);
-    const [reset, after] = await run(home, STAFF, [{ call: 'CacheResetNpc', args: [2, saved.result.revision] },
+    const [reset, after] = await runRows(home, STAFF, [{ call: 'CacheResetNpc', args: [2, saved.result.revision] },
       { call: 'CacheGetNpcStaging', args: [] }]);
     assert.deepEqual([reset.result.status, reset.result.definition.identity.name, after.result.count], ['live', 'Cow', 0]);
   });
@@ -211,7 +190,7 @@ describe('studio NPC editing conformance', () => {
       { method: 'PUT', path: `${N}/2`, status: 200, body: { id: 2, toml: 7 } },
       { method: 'GET', path: `${N}/schema`, status: 200, body: '[1]' },
     ]);
-    const answers = await run(home, STAFF, [{ call: 'CacheSaveNpc', args: [2, TOML] },
+    const answers = await runRows(home, STAFF, [{ call: 'CacheSaveNpc', args: [2, TOML] },
       { call: 'CacheSaveNpc', args: [2, TOML] }, { call: 'CacheGetNpcSchema', args: [] }]);
     assert.deepEqual(answers.map((a) => [a.error, a.result]), [
       ['store offline', undefined], ['json: "toml" has the wrong type', undefined],

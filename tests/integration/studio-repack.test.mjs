@@ -12,6 +12,7 @@ import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
 import { invoke, makeHome } from '../support/launcher-tools.mjs';
+import { recorded } from '../support/studio-table.mjs';
 
 const STAFF = JSON.stringify(['staff@talvo.test', 'staff-demo-pass', '', false]);
 const R = '/api/launcher/admin/cache/sprite-groups/repack';
@@ -44,14 +45,6 @@ const ROUTES = [
 ];
 
 const callOf = (row) => row.call ?? ACTION;
-
-function recorded(requests) {
-  return requests.map((r) => {
-    const entry = [r.method, r.path];
-    if (r.body !== '') entry.push(JSON.parse(r.body));
-    return entry;
-  });
-}
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 

@@ -9,7 +9,8 @@ import path from 'node:path';
 import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
-import { invoke, makeHome } from '../support/launcher-tools.mjs';
+import { makeHome } from '../support/launcher-tools.mjs';
+import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const G = '/api/launcher/admin/cache/sprite-groups';
@@ -80,21 +81,9 @@ const ROUTES = [
   { call: 'CacheSaveSpriteExport', args: ['frame_1.png', 'AA='], refuses: 'invalid export data' },
 ];
 
-const callArgs = (rows) => rows.flatMap((row) => [row.call, JSON.stringify(row.args)]);
-const sentOf = (row) => (row.sends === undefined ? [] : [row.sends]);
-const recorded = (requests) => requests.map((r) => (r.body === '' ? [r.method, r.path] : [r.method, r.path, r.body]));
-
-async function run(home, login, rows, env) {
-  const { code, lines, stderr } = await invoke(home, [...(login ? ['Login', JSON.stringify(login)] : []), ...callArgs(rows)], { env });
-  assert.equal(code, 0, stderr);
-  const answers = lines.filter((l) => l.method);
-  if (login) assert.equal(answers.shift().result?.success, true);
-  return answers;
-}
-
 async function loginTraffic(home) {
   await emulatorControl('POST', 'reset');
-  await run(home, STAFF, []);
+  await runRows(home, STAFF, []);
   return (await emulatorControl('GET', 'requests')).length;
 }
 
@@ -105,9 +94,9 @@ describe('sprite group conformance', () => {
     const home = await makeHome(t);
     const skip = await loginTraffic(home);
     await emulatorControl('POST', 'reset');
-    const answers = await run(home, STAFF, ROUTES);
+    const answers = await runRows(home, STAFF, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
-    const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip));
+    const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip), { rawBodies: true });
     assert.deepEqual(sent, ROUTES.flatMap(sentOf), 'requests in call order');
     ROUTES.forEach((row, i) => {
       const name = `${row.call}(${JSON.stringify(row.args).slice(1, -1).slice(0, 80)})`;
@@ -125,7 +114,7 @@ describe('sprite group conformance', () => {
     const home = await makeHome(t);
     const rows = ROUTES.filter((row, i) => ROUTES.findIndex((other) => other.call === row.call) === i);
     assert.equal(rows.length, 6, 'every sprite method has a row');
-    const answers = await run(home, null, rows);
+    const answers = await runRows(home, null, rows);
     rows.forEach((row, i) => assert.equal(answers[i].error, 'not signed in', row.call));
     assert.equal((await emulatorControl('GET', 'requests')).length, 0);
   });
@@ -135,7 +124,7 @@ describe('sprite group conformance', () => {
     const target = path.join(home, 'picked.png');
     const answersFile = path.join(home, 'dialog-answers.jsonl');
     await writeFile(answersFile, `${JSON.stringify({ dialog: 'save', path: target })}\n${JSON.stringify({ dialog: 'save', cancel: true })}\n`);
-    const [saved, cancelled] = await run(home, STAFF, [
+    const [saved, cancelled] = await runRows(home, STAFF, [
       { call: 'CacheSaveSpriteExport', args: ['frame_1.png', 'iVBORw0KGgo='] },
       { call: 'CacheSaveSpriteExport', args: ['group-5_1_2.zip', 'UEsFBg=='] },
     ], { TALVO_DEV_DIALOG_ANSWERS: answersFile });
