@@ -79,15 +79,17 @@ describe('the model browser and sequence editor in the launcher window', () => {
     const png = await readFile(picture);
     assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG file');
 
-    // The sequence editor: "Walk" on model 7, whose skins archive 7 moves.
+    // The sequence editor: "Walk" on the cow, whose model 7 has the skins archive 7 moves.
     await click(driver, '.sidebar [data-view="anim"]');
     await waitFor(() => driver.executeScript("return document.querySelector('#seqList [data-id=\"819\"]') !== null"), { what: 'the sequence list' });
     await click(driver, '#seqList [data-id="819"]');
     await waitFor(async () => (await driver.executeScript("return document.querySelectorAll('#seqTimeline .seq-cell').length")) === 3,
       { what: 'the timeline' });
     assert.equal(await textOf(driver, 'seqHeader'), '3 frames · archive 7 · skeleton 40 (2 joints) · loop -1');
-    await driver.executeScript("document.getElementById('seqModelId').value = '7'");
-    await click(driver, '#seqModelLoad');
+    // The cow uses "Walk": the sequence plays on the cow's own models.
+    await waitFor(() => driver.executeScript("return [...document.getElementById('seqNpc').options].some((o) => o.value === '2')"),
+      { what: 'the NPCs that use the sequence' });
+    await driver.executeScript("const npc = document.getElementById('seqNpc'); npc.value = '2'; npc.dispatchEvent(new Event('change'))");
     await waitFor(async () => /1 part/.test(await driver.executeScript("return document.querySelector('#seqPreviewHost .model-preview-counts').textContent")),
       { what: 'the model under the sequence' });
     for (const frame of ['1', '2', '0']) {

@@ -38,7 +38,8 @@ function definition({ name, size = 1, combatLevel = null, body, actions, standin
 function fixtureNpcs() {
   return [
     [1, definition({ name: 'Guard', combatLevel: 21, body: [101, 102], actions: [null, 'Talk-to', null, 'Attack', null] })],
-    [2, definition({ name: 'Cow', combatLevel: 2, size: 2, body: [103], actions: [null, null, null, 'Attack', null] })],
+    // The cow's body is the served model whose skins the "Walk" archive moves.
+    [2, definition({ name: 'Cow', combatLevel: 2, size: 2, body: [7], actions: [null, null, null, 'Attack', null] })],
     [3, definition({ name: 'Banker', body: [104, 105], actions: [null, 'Talk-to', 'Bank', null, null],
       morph: { varbit: null, varp: 412, children: [null, 3] } })],
   ];

@@ -57,7 +57,7 @@ export function fixtureCatalogue() {
     ]),
     textures: [{ id: 0, name: 'brick' }, { id: 1, name: 'water' }, { id: 2, name: 'grass' }],
     animArchives: new Map([['0', { archive: 0, frames: [{ id: 0, transforms: 3 }] }], walkArchive()]),
-    seqUsedBy: new Map([['808', { seq: 808, npcs: [1], locs: [] }], ['819', { seq: 819, npcs: [{ id: 1, name: 'Goblin' }], locs: [] }]]),
+    seqUsedBy: new Map([['808', { seq: 808, npcs: [1], locs: [] }], ['819', { seq: 819, npcs: [{ id: 2, name: 'Cow' }], locs: [] }]]),
   };
 }
 

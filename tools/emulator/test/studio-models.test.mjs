@@ -45,6 +45,6 @@ describe('studio model fixtures', () => {
     assert.deepEqual(playback.timeline.map(({ archive, file, transforms }) => [archive, file, transforms.length]), [[7, 1, 1], [7, 2, 2], [7, 3, 1]]);
     assert.deepEqual(playback.delays, [3, 4, 5]);
     const { json: usedBy } = await getJson('/seq-usedby/819');
-    assert.deepEqual(usedBy.npcs, [{ id: 1, name: 'Goblin' }]);
+    assert.deepEqual(usedBy.npcs, [{ id: 2, name: 'Cow' }]);
   });
 });
