@@ -39,15 +39,22 @@ async function shot(name) {
 }
 
 // Brings the element into the middle of the window and clicks it there; one
-// that WebDriver still finds covered (a scroll under way) is clicked by script.
-async function press(driver, locator) {
-  const element = await driver.findElement(locator);
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', element);
+// that WebDriver still finds covered is clicked by script. A list that is
+// drawn again between the lookup and the click (the draft queue refreshes
+// after each change) is looked up afresh.
+async function press(driver, locator, attempts = 3) {
   try {
-    await element.click();
+    const element = await driver.findElement(locator);
+    await driver.executeScript('arguments[0].scrollIntoView({ block: "center", behavior: "instant" })', element);
+    try {
+      await element.click();
+    } catch (error) {
+      if (error.name !== 'ElementNotInteractableError') throw error;
+      await driver.executeScript('arguments[0].click()', element);
+    }
   } catch (error) {
-    if (error.name !== 'ElementNotInteractableError') throw error;
-    await driver.executeScript('arguments[0].click()', element);
+    if (error.name !== 'StaleElementReferenceError' || attempts <= 1) throw error;
+    await press(driver, locator, attempts - 1);
   }
 }
 
