@@ -13,7 +13,7 @@ const TRIANGLES = 65535;
 
 // A height field of 182 × 182 vertices gives 65,522 triangles; the last 13
 // repeat the last ones so the model holds exactly 65,535.
-function bigModelSpec(format) {
+function bigModelDesign(format) {
   const side = 182;
   const vertices = [];
   for (let row = 0; row < side; row += 1) {
@@ -69,7 +69,7 @@ paletteRuns.sort((a, b) => a - b);
 console.log(`palette: first build ${firstPalette.toFixed(1)} ms (${firstPaletteCpu.toFixed(1)} ms CPU); 10 more builds: min ${paletteRuns[0].toFixed(1)} ms, median ${paletteRuns[5].toFixed(1)} ms (goal <= 50 ms)`);
 
 for (const format of ['old', 'type3']) {
-  const bytes = encodeModel(bigModelSpec(format));
+  const bytes = encodeModel(bigModelDesign(format));
   const check = parseModel(bytes);
   if (check.triangleCount !== TRIANGLES || check.droppedTriangles !== 0) throw new Error(`${format}: decoded ${check.triangleCount} triangles`);
   for (let warm = 0; warm < 5; warm += 1) parseModel(bytes);

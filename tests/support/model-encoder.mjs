@@ -72,11 +72,11 @@ function encodeTriangles(triangles) {
 const u16 = (value) => [(value >> 8) & 255, value & 255];
 const filler = (length, seed) => Array.from({ length }, (_, i) => (seed + i * 37) & 255);
 
-export function encodeModel(spec) {
+export function encodeModel(design) {
   const {
     format, vertices, triangles, colours = [], priority = 0, priorities = [], triangleSkins = null,
     vertexSkins = null, textured = 0, alpha = false, textures = false,
-  } = spec;
+  } = design;
   const V = vertices.length;
   const T = triangles.length;
   const { directions, axes } = encodeVertices(vertices);
@@ -121,7 +121,7 @@ export function encodeModel(spec) {
 
 // A small model that exercises every triangle type: a square pyramid with a
 // far vertex (two-byte deltas) and a vertex that repeats its predecessor.
-export function sampleModelSpec(format) {
+export function sampleModelDesign(format) {
   return {
     format,
     vertices: [[0, 0, 0], [100, 0, 0], [100, 0, 100], [0, 0, 100], [50, -200, 50], [50, -200, 50], [-3000, 40, 7]],

@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { encodeModel, sampleModelSpec } from '../../support/model-encoder.mjs';
+import { encodeModel, sampleModelDesign } from '../../support/model-encoder.mjs';
 import { STAFF, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
 import { auditAtEverySize } from '../support/view-audit.mjs';
 
@@ -22,9 +22,9 @@ const HOSTILE = '<img src=x data-evil="1">';
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');
 // The models the avatar and the model window name.
 const MODELS = {
-  77: base64(encodeModel(sampleModelSpec('type3'))),
-  501: base64(encodeModel(sampleModelSpec('type3'))),
-  502: base64(encodeModel(sampleModelSpec('old'))),
+  77: base64(encodeModel(sampleModelDesign('type3'))),
+  501: base64(encodeModel(sampleModelDesign('type3'))),
+  502: base64(encodeModel(sampleModelDesign('old'))),
 };
 
 // A 1x1 red PNG.

@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { encodeModel, sampleModelSpec } from '../../support/model-encoder.mjs';
+import { encodeModel, sampleModelDesign } from '../../support/model-encoder.mjs';
 import { STAFF, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
 import { auditAtEverySize } from '../support/view-audit.mjs';
 
@@ -20,7 +20,7 @@ const HOSTILE = '<img src=x data-evil="1">';
 
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');
 // The staged door's two model files.
-const MODELS = { 13: base64(encodeModel(sampleModelSpec('type3'))), 14: base64(encodeModel(sampleModelSpec('old'))) };
+const MODELS = { 13: base64(encodeModel(sampleModelDesign('type3'))), 14: base64(encodeModel(sampleModelDesign('old'))) };
 
 function fakeObjects({ hostile, models }) {
   const locs = [

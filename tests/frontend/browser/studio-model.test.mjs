@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { STAFF, openDashboard, startBrowser, stopBrowser } from '../support/browser.mjs';
-import { encodeModel, sampleModelSpec } from '../../support/model-encoder.mjs';
+import { encodeModel, sampleModelDesign } from '../../support/model-encoder.mjs';
 import { auditAtEverySize } from '../support/view-audit.mjs';
 
 before(startBrowser);
@@ -18,8 +18,8 @@ after(stopBrowser);
 
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');
 const MODELS = {
-  1: base64(encodeModel(sampleModelSpec('type3'))),
-  2: base64(encodeModel({ ...sampleModelSpec('old'), priority: 7, priorities: [] })),
+  1: base64(encodeModel(sampleModelDesign('type3'))),
+  2: base64(encodeModel({ ...sampleModelDesign('old'), priority: 7, priorities: [] })),
   3: base64(new Uint8Array([255, 255])),
 };
 const HOSTILE = '<img src=x data-evil="1">';

@@ -7,7 +7,7 @@ import { describe, it } from 'node:test';
 
 import { parseModel } from '../../../frontend/js/studio/model/model-codec.js';
 import { buildHslPalette, hslToRgb } from '../../../frontend/js/studio/model/model-palette.js';
-import { encodeModel, sampleModelSpec } from '../../support/model-encoder.mjs';
+import { encodeModel, sampleModelDesign } from '../../support/model-encoder.mjs';
 
 const FORMATS = ['old', 'type1', 'type2', 'type3'];
 const GOLDEN = {
@@ -22,7 +22,7 @@ const list = (values) => (values ? [...values] : values);
 describe('model decoder', () => {
   it('decodes the same model from every variant', () => {
     for (const format of FORMATS) {
-      const model = parseModel(encodeModel(sampleModelSpec(format)));
+      const model = parseModel(encodeModel(sampleModelDesign(format)));
       assert.equal(model.format, format);
       assert.deepEqual([model.vertexCount, model.triangleCount, model.droppedTriangles], [7, 6, 0], format);
       assert.deepEqual(list(model.positions), GOLDEN.positions, format);
@@ -41,9 +41,9 @@ describe('model decoder', () => {
   });
 
   it('gives every triangle the global priority when none is stored per triangle', () => {
-    const spec = { ...sampleModelSpec('old'), priority: 7, priorities: [] };
-    assert.deepEqual(list(parseModel(encodeModel(spec)).trianglePriority), [7, 7, 7, 7, 7, 7]);
-    const bare = { ...sampleModelSpec('type2'), triangleSkins: null, vertexSkins: null };
+    const design = { ...sampleModelDesign('old'), priority: 7, priorities: [] };
+    assert.deepEqual(list(parseModel(encodeModel(design)).trianglePriority), [7, 7, 7, 7, 7, 7]);
+    const bare = { ...sampleModelDesign('type2'), triangleSkins: null, vertexSkins: null };
     const model = parseModel(encodeModel(bare));
     assert.deepEqual([model.triangleSkin, model.vertexSkin], [null, null]);
     assert.deepEqual(list(model.triangleIndices), GOLDEN.triangleIndices, 'the skipped skin section is stepped over');
@@ -55,18 +55,18 @@ describe('model decoder', () => {
     const tiny = parseModel(new Uint8Array([255, 255]));
     assert.deepEqual([tiny.format, tiny.vertexCount, tiny.triangleCount, tiny.bounds], ['type1', 0, 0, null]);
     assert.equal(tiny.positions.length, 0);
-    const noTriangles = parseModel(encodeModel({ ...sampleModelSpec('type3'), triangles: [], colours: [], priorities: [], triangleSkins: [] }));
+    const noTriangles = parseModel(encodeModel({ ...sampleModelDesign('type3'), triangles: [], colours: [], priorities: [], triangleSkins: [] }));
     assert.deepEqual([noTriangles.vertexCount, noTriangles.triangleCount, noTriangles.bounds], [7, 0, null]);
   });
 
   it('drops triangles that name a vertex outside the model, with their colours', () => {
     for (const format of FORMATS) {
-      const spec = {
-        ...sampleModelSpec(format), vertices: [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+      const design = {
+        ...sampleModelDesign(format), vertices: [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
         triangles: [[0, 1, 2], [0, 1, 9], [2, 1, 0]], colours: [1, 2, 3], priorities: [4, 5, 6],
         triangleSkins: [7, 8, 9], vertexSkins: [0, 0, 0],
       };
-      const model = parseModel(encodeModel(spec));
+      const model = parseModel(encodeModel(design));
       assert.deepEqual(list(model.triangleIndices), [0, 1, 2, 2, 1, 0], format);
       assert.deepEqual(list(model.faceColorsHsl), [1, 3], format);
       assert.deepEqual([model.triangleCount, model.droppedTriangles], [2, 1], format);
@@ -75,7 +75,7 @@ describe('model decoder', () => {
   });
 
   it('repeats the previous position for a vertex without a direction', () => {
-    const model = parseModel(encodeModel({ ...sampleModelSpec('old'), vertices: [[5, 6, 7], [5, 6, 7], [5, 6, 8]] , triangles: [[0, 1, 2]], colours: [1], priorities: [0], triangleSkins: [0], vertexSkins: [0, 0, 0] }));
+    const model = parseModel(encodeModel({ ...sampleModelDesign('old'), vertices: [[5, 6, 7], [5, 6, 7], [5, 6, 8]] , triangles: [[0, 1, 2]], colours: [1], priorities: [0], triangleSkins: [0], vertexSkins: [0, 0, 0] }));
     assert.deepEqual(list(model.positions), [5, -6, 7, 5, -6, 7, 5, -6, 8]);
   });
 });
@@ -100,7 +100,7 @@ function assertSane(model, label) {
 describe('damaged model files', () => {
   it('decodes 10,000 truncations and bit flips without a throw', () => {
     const random = generator(20261216);
-    const fixtures = FORMATS.map((format) => encodeModel(sampleModelSpec(format)));
+    const fixtures = FORMATS.map((format) => encodeModel(sampleModelDesign(format)));
     for (let round = 0; round < 10000; round += 1) {
       const source = fixtures[round % fixtures.length];
       let bytes;
@@ -123,7 +123,7 @@ describe('damaged model files', () => {
   });
 
   it('keeps a type1 file that claims more than it holds inside its sections', () => {
-    const bytes = encodeModel(sampleModelSpec('type1'));
+    const bytes = encodeModel(sampleModelDesign('type1'));
     const claims = bytes.slice();
     // Claim 60,000 vertices and triangles: every reader runs dry and reads 0.
     claims.set([0xea, 0x60, 0xea, 0x60], claims.length - 23);

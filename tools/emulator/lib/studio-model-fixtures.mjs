@@ -3,27 +3,27 @@
 // tests' model encoder (with the trailer record the services report), the
 // archive those models' skins animate with, and the TOML of "Walk" with its
 // frames in a multi-line array.
-import { encodeModel, sampleModelSpec } from '../../../tests/support/model-encoder.mjs';
+import { encodeModel, sampleModelDesign } from '../../../tests/support/model-encoder.mjs';
 
 // Below the older fixtures' ids, so the next new model id stays 15.
 export const MODEL_VARIANT_IDS = Object.freeze({ old: 4, type1: 5, type2: 6, type3: 7 });
 
 // The trailer as the services read it (omitting the zero-only fields).
-function trailerRecord(format, spec, bytes) {
+function trailerRecord(format, design, bytes) {
   const size = { old: 18, type1: 23, type2: 23, type3: 26 }[format];
   const at = bytes.length - size;
   const u16 = (offset) => bytes[at + offset] * 256 + bytes[at + offset + 1];
   const lengths = { old: [10, 12, 14, 16], type1: [11, 13, 15, 17], type2: [11, 13, 15, 17], type3: [12, 14, 16, 18] }[format];
   return {
     format,
-    vertexCount: spec.vertices.length,
-    triangleCount: spec.triangles.length,
-    texturedTriangleCount: spec.textured ?? 0,
-    useTextures: spec.textures ? 1 : 0,
-    useTrianglePriority: spec.priority ?? 0,
-    useAlpha: spec.alpha ? 1 : 0,
-    useTriangleSkins: spec.triangleSkins ? 1 : 0,
-    useVertexSkins: spec.vertexSkins ? 1 : 0,
+    vertexCount: design.vertices.length,
+    triangleCount: design.triangles.length,
+    texturedTriangleCount: design.textured ?? 0,
+    useTextures: design.textures ? 1 : 0,
+    useTrianglePriority: design.priority ?? 0,
+    useAlpha: design.alpha ? 1 : 0,
+    useTriangleSkins: design.triangleSkins ? 1 : 0,
+    useVertexSkins: design.vertexSkins ? 1 : 0,
     dataLengthX: u16(lengths[0]),
     dataLengthY: u16(lengths[1]),
     dataLengthZ: u16(lengths[2]),
@@ -33,9 +33,9 @@ function trailerRecord(format, spec, bytes) {
 
 export function variantModels() {
   return Object.entries(MODEL_VARIANT_IDS).map(([format, id]) => {
-    const spec = sampleModelSpec(format);
-    const bytes = Buffer.from(encodeModel(spec));
-    return [String(id), { name: `sample ${format}`, bytes, trailer: trailerRecord(format, spec, bytes) }];
+    const design = sampleModelDesign(format);
+    const bytes = Buffer.from(encodeModel(design));
+    return [String(id), { name: `sample ${format}`, bytes, trailer: trailerRecord(format, design, bytes) }];
   });
 }
 
