@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "base/json_string.h"
 #include "fuzz/fuzz_support.h"
 #include "install/canonical_json.h"
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Any bytes as a string: always a JSON string; valid UTF-8 stands unchanged
   // (so the canonical form of that string is the string itself).
   std::string quoted;
-  talvo::install::appendCanonicalString(quoted, bytes);
+  talvo::appendJsonString(quoted, bytes);
   FUZZ_CHECK(talvo::Json::accept(quoted));
   talvo::Json decoded = talvo::Json::parse(quoted);
   FUZZ_CHECK(decoded.is_string());

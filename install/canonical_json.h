@@ -6,10 +6,7 @@
 //     twice keeps its last value, so a document with duplicates is never
 //     canonical);
 //   - numbers exactly as their literal text appeared (1.0, 1e2 and -0 stay);
-//   - strings escaped with \" \\ \b \t \n \f \r, \u00XX for the other bytes
-//     below 0x20, \u003c \u003e \u0026 for < > &, \u2028 and \u2029 for those
-//     two characters, \ufffd for every byte that is not valid UTF-8, and
-//     nothing else (non-ASCII letters and "/" stand as they are);
+//   - strings escaped as `appendJsonString` (base/json_string.h) escapes them;
 //   - arrays in their order; true, false and null as literals;
 //   - one line feed at the end.
 //
@@ -28,9 +25,5 @@ namespace talvo::install {
 // are not JSON, "JSON contains trailing data" when anything but white space
 // follows the value, "JSON nesting exceeds 1000 levels".
 Result<std::string> canonicalJSON(std::string_view bytes);
-
-// Appends `text` as a canonical JSON string, quotes included. `text` may hold
-// any bytes; those that are not valid UTF-8 become \ufffd one by one.
-void appendCanonicalString(std::string& out, std::string_view text);
 
 }  // namespace talvo::install

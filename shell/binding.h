@@ -7,7 +7,8 @@
 //   parameters  std::string, bool, integers, double, Json (as is), and any
 //               record with a from_json overload;
 //   returns     void (null), Status (null or error), Result<T> (T or error),
-//               or a plain T (never an error).
+//               or a plain T (never an error); T may be EncodedJson, handed
+//               to the page as the text it is.
 //
 // A wrong number of arguments or a wrongly typed argument is an error that
 // names the method and the argument; it never reaches the method.
@@ -26,13 +27,14 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "shell/page_answer.h"
 
 namespace talvo::shell {
 
 struct BoundMethod {
   std::string name;
   // Runs the method on the calling thread. Never throws.
-  std::function<Result<Json>(const Json& args)> invoke;
+  std::function<Result<PageAnswer>(const Json& args)> invoke;
 };
 
 using MethodTable = std::vector<BoundMethod>;
@@ -97,30 +99,39 @@ struct IsResult : std::false_type {};
 template <class T>
 struct IsResult<Result<T>> : std::true_type {};
 
+template <class T>
+PageAnswer toAnswer(T&& value) {
+  if constexpr (std::is_same_v<std::decay_t<T>, EncodedJson>) {
+    return PageAnswer(std::forward<T>(value));
+  } else {
+    return PageAnswer(Json(std::forward<T>(value)));
+  }
+}
+
 template <class R>
-Result<Json> encodeReturn(R&& value) {
+Result<PageAnswer> encodeReturn(R&& value) {
   using Plain = std::decay_t<R>;
   if constexpr (std::is_same_v<Plain, Status>) {
     if (!value.ok()) return value.error();
-    return Json(nullptr);
+    return PageAnswer(Json(nullptr));
   } else if constexpr (IsResult<Plain>::value) {
     if (!value.ok()) return value.error();
-    return Json(std::forward<R>(value).value());
+    return toAnswer(std::forward<R>(value).value());
   } else {
-    return Json(std::forward<R>(value));
+    return toAnswer(std::forward<R>(value));
   }
 }
 
 template <class Obj, class R, class... Args, size_t... I>
-Result<Json> invokeDecoded(const std::string& name, Obj& object, R (Obj::*method)(Args...), const Json& args,
-                           std::index_sequence<I...>) {
+Result<PageAnswer> invokeDecoded(const std::string& name, Obj& object, R (Obj::*method)(Args...), const Json& args,
+                                 std::index_sequence<I...>) {
   std::tuple<Result<std::decay_t<Args>>...> decoded{decodeArgument<std::decay_t<Args>>(name, I, args[I])...};
   std::optional<Error> firstError;
   ((firstError || std::get<I>(decoded).ok() ? void() : void(firstError = std::get<I>(decoded).error())), ...);
   if (firstError) return *firstError;
   if constexpr (std::is_void_v<R>) {
     (object.*method)(std::move(std::get<I>(decoded)).value()...);
-    return Json(nullptr);
+    return PageAnswer(Json(nullptr));
   } else {
     return encodeReturn((object.*method)(std::move(std::get<I>(decoded)).value()...));
   }
@@ -137,7 +148,7 @@ class MethodBinder {
   template <class R, class... Args>
   BoundMethod operator()(std::string name, R (Obj::*method)(Args...)) const {
     Obj* object = &object_;
-    return BoundMethod{name, [object, method, name](const Json& args) -> Result<Json> {
+    return BoundMethod{name, [object, method, name](const Json& args) -> Result<PageAnswer> {
                          if (!args.is_array()) return Error(name + ": arguments must be a JSON array");
                          if (args.size() != sizeof...(Args)) {
                            return Error(name + ": expected " + std::to_string(sizeof...(Args)) + " argument" +

@@ -27,7 +27,7 @@ void CallRouter::call(const std::string& method, Json args, Reply reply) const {
   Status started = startDetachedTask(
       [methods = methods_, bound, args = std::move(args), answer, mainThread = mainThread_, gate = gate_] {
         if (gate.valid()) gate.wait();
-        Result<Json> outcome = bound->invoke(args);
+        Result<PageAnswer> outcome = bound->invoke(args);
         mainThread->post([answer, outcome = std::move(outcome)]() mutable { (*answer)(std::move(outcome)); });
       });
   if (!started) {

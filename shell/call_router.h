@@ -19,7 +19,7 @@ namespace talvo::shell {
 
 class CallRouter {
  public:
-  using Reply = std::function<void(Result<Json>)>;
+  using Reply = std::function<void(Result<PageAnswer>)>;
 
   // Calls wait on `gate` (when valid) before they run: the shell opens it
   // when start-up has ended.

@@ -1,5 +1,7 @@
 #include "studio/definition_area.h"
 
+#include <utility>
+
 #include "service/request_operations.h"
 #include "studio/definition_records.h"
 #include "studio/studio_requests.h"
@@ -66,7 +68,7 @@ Result<Json> DefinitionArea::TalvoDefinitionDiscard(std::string kind, int64_t id
   auto bytes = service::exchangeJSON("DELETE", studioURL(definitionPath(kind, id) + "/draft"), &body, *bearer,
                                      service::kOperationTimeout, kMiB);
   if (!bytes) return bytes.error();
-  return shapeAnswer(*bytes, records::kDefinitionDetail);
+  return shapeAnswer(std::move(*bytes), records::kDefinitionDetail);
 }
 
 Result<Json> DefinitionArea::TalvoDefinitionStaging(std::string kind) {

@@ -3,6 +3,7 @@
 #include "studio/npc_area.h"
 
 #include <exception>
+#include <utility>
 
 #include "service/request_operations.h"
 #include "studio/npc_records.h"
@@ -25,7 +26,7 @@ std::string npcURL(int64_t id, const char* suffix = "") {
 Result<Json> deleteRecord(const std::string& url, const Json& body, const std::string& token, Shape shape) {
   Result<std::string> bytes = service::exchangeJSON("DELETE", url, &body, token, service::kOperationTimeout, kMiB);
   if (!bytes) return bytes.error();
-  return shapeAnswer(*bytes, shape);
+  return shapeAnswer(std::move(*bytes), shape);
 }
 
 // An answer that must be a JSON object and is passed on whole.

@@ -1,161 +1,232 @@
 #include "studio/record_shape.h"
 
+#include <simdjson.h>
+
 #include <stdexcept>
+
+#include "base/json_text_writer.h"
 
 namespace talvo::studio {
 namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
 
 [[noreturn]] void wrongType(const char* key) {
   throw std::invalid_argument(std::string("json: \"") + key + "\" has the wrong type");
 }
 
-bool isEmpty(const Json& value) {
-  if (value.is_string()) return value.get_ref<const std::string&>().empty();
-  if (value.is_array() || value.is_object()) return value.empty();
+// The names the page's messages have always used for a reply's type.
+const char* typeName(const element& value) {
+  switch (value.type()) {
+    case element_type::ARRAY:
+      return "array";
+    case element_type::OBJECT:
+      return "object";
+    case element_type::STRING:
+      return "string";
+    case element_type::BOOL:
+      return "boolean";
+    case element_type::NULL_VALUE:
+      return "null";
+    default:
+      return "number";
+  }
+}
+
+bool isInt(const element& v) { return v.is_int64() || v.is_uint64(); }
+bool isNumber(const element& v) { return v.is_number(); }
+bool isString(const element& v) { return v.is_string(); }
+bool isBool(const element& v) { return v.is_bool(); }
+bool isIntOrNull(const element& v) { return v.is_null() || isInt(v); }
+bool isStringOrNull(const element& v) { return v.is_null() || v.is_string(); }
+
+// Whether the value a field decodes `value` into is empty ("", [] or {}):
+// such a value is left out of an `Absent::Omit` field.
+bool decodesEmpty(const Field& field, const element& value) {
+  if (field.kind == Kind::PassObject && !value.is_object()) return true;
+  if (field.kind == Kind::Record) return field.shape.empty();
+  if (value.is_string()) return std::string_view(value).empty();
+  if (value.is_array()) return simdjson::dom::array(value).size() == 0;
+  if (value.is_object()) return simdjson::dom::object(value).size() == 0;
   return false;
 }
 
-Json shapeOrThrow(const Json& reply, Shape shape);
+void writeRecord(const simdjson::dom::object* reply, Shape shape, JsonTextWriter& out);
 
-void checkList(const Field& field, const Json& value, bool (*element)(const Json&)) {
+void writeList(const Field& field, const element& value, bool (*accepts)(const element&), JsonTextWriter& out) {
   if (!value.is_array()) wrongType(field.key);
-  for (const Json& item : value) {
-    if (!element(item)) wrongType(field.key);
+  for (element item : simdjson::dom::array(value)) {
+    if (!accepts(item)) wrongType(field.key);
   }
+  out.value(value);
 }
 
-bool isInt(const Json& v) { return v.is_number_integer(); }
-bool isNumber(const Json& v) { return v.is_number(); }
-bool isString(const Json& v) { return v.is_string(); }
-bool isBool(const Json& v) { return v.is_boolean(); }
-bool isIntOrNull(const Json& v) { return v.is_null() || v.is_number_integer(); }
-bool isStringOrNull(const Json& v) { return v.is_null() || v.is_string(); }
+void writeChecked(const Field& field, const element& value, bool (*accepts)(const element&), JsonTextWriter& out) {
+  if (!accepts(value)) wrongType(field.key);
+  out.value(value);
+}
 
-Json zeroOf(Kind kind) {
+void writeZero(Kind kind, JsonTextWriter& out) {
   switch (kind) {
     case Kind::Int:
     case Kind::Number:
-      return 0;
+      out.integer(0);
+      return;
     case Kind::String:
-      return "";
+      out.string("");
+      return;
     case Kind::Bool:
-      return false;
+      out.boolean(false);
+      return;
     case Kind::Object:
     case Kind::PassObject:
-      return Json::object();
+      out.beginObject();
+      out.endObject();
+      return;
     default:
-      return nullptr;  // lists, maps, records: null, which the front end reads as empty
+      out.null();  // lists, maps, records: null, which the front end reads as empty
   }
 }
 
-Json decodeValue(const Field& field, const Json& value) {
+void writeValue(const Field& field, const element& value, JsonTextWriter& out) {
   switch (field.kind) {
     case Kind::Int:
-      if (!isInt(value)) wrongType(field.key);
-      return value;
+      return writeChecked(field, value, isInt, out);
     case Kind::Number:
-      if (!isNumber(value)) wrongType(field.key);
-      return value;
+      return writeChecked(field, value, isNumber, out);
     case Kind::String:
-      if (!isString(value)) wrongType(field.key);
-      return value;
+      return writeChecked(field, value, isString, out);
     case Kind::Bool:
-      if (!isBool(value)) wrongType(field.key);
-      return value;
+      return writeChecked(field, value, isBool, out);
     case Kind::IntList:
-      checkList(field, value, isInt);
-      return value;
+      return writeList(field, value, isInt, out);
     case Kind::NumberList:
-      checkList(field, value, isNumber);
-      return value;
+      return writeList(field, value, isNumber, out);
     case Kind::StringList:
-      checkList(field, value, isString);
-      return value;
+      return writeList(field, value, isString, out);
     case Kind::OptIntList:
-      checkList(field, value, isIntOrNull);
-      return value;
+      return writeList(field, value, isIntOrNull, out);
     case Kind::OptStringList:
-      checkList(field, value, isStringOrNull);
-      return value;
+      return writeList(field, value, isStringOrNull, out);
     case Kind::BoolMap:
       if (!value.is_object()) wrongType(field.key);
-      for (const auto& item : value.items()) {
-        if (!item.value().is_boolean()) wrongType(field.key);
+      for (simdjson::dom::key_value_pair member : simdjson::dom::object(value)) {
+        if (!member.value.is_bool()) wrongType(field.key);
       }
-      return value;
+      return out.value(value);
     case Kind::Object:
-      if (!value.is_object()) wrongType(field.key);
-      return value;
+      return writeChecked(
+          field, value, [](const element& v) { return v.is_object(); }, out);
     case Kind::PassObject:
-      return value.is_object() ? value : Json::object();
+      if (value.is_object()) return out.value(value);
+      return writeZero(Kind::PassObject, out);
     case Kind::Any:
-      return value;
-    case Kind::Record:
+      return out.value(value);
+    case Kind::Record: {
       if (!value.is_object()) wrongType(field.key);
-      return shapeOrThrow(value, field.shape);
-    case Kind::RecordList: {
+      simdjson::dom::object record(value);
+      return writeRecord(&record, field.shape, out);
+    }
+    case Kind::RecordList:
       if (!value.is_array()) wrongType(field.key);
-      Json list = Json::array();
-      for (const Json& item : value) {
+      out.beginArray();
+      for (element item : simdjson::dom::array(value)) {
         if (item.is_null()) {
-          list.push_back(shapeOrThrow(Json::object(), field.shape));
+          writeRecord(nullptr, field.shape, out);
           continue;
         }
         if (!item.is_object()) wrongType(field.key);
-        list.push_back(shapeOrThrow(item, field.shape));
+        simdjson::dom::object record(item);
+        writeRecord(&record, field.shape, out);
       }
-      return list;
-    }
-    case Kind::RecordMap: {
+      return out.endArray();
+    case Kind::RecordMap:
       if (!value.is_object()) wrongType(field.key);
-      Json map = Json::object();
-      for (const auto& item : value.items()) {
-        if (!item.value().is_object()) wrongType(field.key);
-        map[item.key()] = shapeOrThrow(item.value(), field.shape);
+      out.beginObject();
+      for (simdjson::dom::key_value_pair member : simdjson::dom::object(value)) {
+        if (!member.value.is_object()) wrongType(field.key);
+        simdjson::dom::object record(member.value);
+        out.key(member.key);
+        writeRecord(&record, field.shape, out);
       }
-      return map;
-    }
+      return out.endObject();
   }
   wrongType(field.key);
 }
 
-Json shapeOrThrow(const Json& reply, Shape shape) {
-  Json record = Json::object();
+// `reply` null: the record of absent values.
+void writeRecord(const simdjson::dom::object* reply, Shape shape, JsonTextWriter& out) {
+  out.beginObject();
   for (const Field& field : shape) {
-    auto found = reply.find(field.key);
-    const bool present = found != reply.end() && !found->is_null();
+    element found;
+    const bool present =
+        reply != nullptr && reply->at_key(field.key).get(found) == simdjson::SUCCESS && !found.is_null();
     if (!present) {
-      if (field.absent == Absent::Zero) record[field.key] = zeroOf(field.kind);
-      if (field.absent == Absent::Null) record[field.key] = nullptr;
+      if (field.absent == Absent::Zero) {
+        out.key(field.key);
+        writeZero(field.kind, out);
+      } else if (field.absent == Absent::Null) {
+        out.key(field.key);
+        out.null();
+      }
       continue;
     }
-    Json value = decodeValue(field, *found);
-    if (field.absent == Absent::Omit && isEmpty(value)) continue;
-    record[field.key] = std::move(value);
+    if (field.absent == Absent::Omit && decodesEmpty(field, found)) {
+      JsonTextWriter checked;  // an empty value is still checked for its type
+      writeValue(field, found, checked);
+      continue;
+    }
+    out.key(field.key);
+    writeValue(field, found, out);
   }
-  return record;
+  out.endObject();
 }
 
 }  // namespace
 
-Result<Json> shapeRecord(const Json& reply, Shape shape) {
-  if (reply.is_null()) return shapeOrThrow(Json::object(), shape);
-  if (!reply.is_object()) return Error("json: expected an object, got " + std::string(reply.type_name()));
+Result<EncodedJson> shapeAnswerText(std::string bytes, Shape shape) {
+  const size_t size = bytes.size();
+  // The parser reads a little past the end: with room there it reads the
+  // bytes in place rather than from a copy.
+  if (bytes.capacity() - size < simdjson::SIMDJSON_PADDING) bytes.reserve(size + simdjson::SIMDJSON_PADDING);
+  // The document keeps the parsed values; the bytes and the parser's own
+  // index of them go before the record is written, so a large answer never
+  // has its bytes, its index and its record in memory at once.
+  simdjson::dom::document document;
+  element reply;
+  {
+    simdjson::dom::parser parser;
+    if (simdjson::error_code failure = parser.parse_into_document(document, bytes).get(reply);
+        failure != simdjson::SUCCESS) {
+      return Error(std::string("json: ") + simdjson::error_message(failure));
+    }
+  }
+  std::string().swap(bytes);
+  if (!reply.is_null() && !reply.is_object())
+    return Error(std::string("json: expected an object, got ") + typeName(reply));
   try {
-    return shapeOrThrow(reply, shape);
+    JsonTextWriter out(size);
+    if (reply.is_null()) {
+      writeRecord(nullptr, shape, out);
+    } else {
+      simdjson::dom::object record(reply);
+      writeRecord(&record, shape, out);
+    }
+    return std::move(out).finish();
   } catch (const std::exception& failure) {
     return Error(failure.what());
   }
 }
 
-Result<Json> shapeAnswer(const std::string& bytes, Shape shape) {
-  Json reply;
-  try {
-    reply = Json::parse(bytes);
-  } catch (const std::exception& failure) {
-    return Error(failure.what());
-  }
-  return shapeRecord(reply, shape);
+Result<Json> shapeAnswer(std::string bytes, Shape shape) {
+  Result<EncodedJson> text = shapeAnswerText(std::move(bytes), shape);
+  if (!text) return text.error();
+  return Json::parse(text->text());
+}
+
+Result<Json> shapeRecord(const Json& reply, Shape shape) {
+  return shapeAnswer(reply.dump(-1, ' ', false, Json::error_handler_t::replace), shape);
 }
 
 }  // namespace talvo::studio

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "base/encoded_json.h"
 #include "base/json.h"
 #include "base/result.h"
 
@@ -56,12 +57,19 @@ struct Field {
   Shape shape = {};  // Record, RecordList and RecordMap only
 };
 
-// `reply` decoded into a record of `shape`. A null reply gives the record
-// of absent values; a reply that is not an object fails.
-Result<Json> shapeRecord(const Json& reply, Shape shape);
+// An answer's bytes decoded into a record of `shape`, as the JSON text the
+// page receives: written straight from the parsed answer, with the bytes
+// released once parsed, so a large answer never exists as a document of the
+// library's values. A null answer gives the record of absent values; an
+// answer that is not an object fails, and bytes that are not JSON fail with
+// "json: <the parser's reason>". The bytes are taken by value so the
+// transport's can be moved in.
+Result<EncodedJson> shapeAnswerText(std::string bytes, Shape shape);
 
-// The same for an answer's bytes: the JSON decoder's text when they are not
-// JSON.
-Result<Json> shapeAnswer(const std::string& bytes, Shape shape);
+// The same record as a value, for callers that look into it or add to it.
+Result<Json> shapeAnswer(std::string bytes, Shape shape);
+
+// `reply` decoded into a record of `shape`, as `shapeAnswer` decodes it.
+Result<Json> shapeRecord(const Json& reply, Shape shape);
 
 }  // namespace talvo::studio

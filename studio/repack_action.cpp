@@ -53,7 +53,12 @@ RepackSend repackSender(std::string token) {
                                     std::string body) -> Result<OrderedJson> {
     Result<RepackEndpoint> endpoint = repackEndpoint(operation, id);
     if (!endpoint) return endpoint.error();
-    return spriteEditorRequest(endpoint->method, endpoint->url, std::move(body), token);
+    Result<EncodedJson> answer = spriteEditorRequest(endpoint->method, endpoint->url, std::move(body), token);
+    if (!answer) return answer.error();
+    // The import and the download look into these answers.
+    OrderedJson decoded = OrderedJson::parse(answer->text(), nullptr, false);
+    if (decoded.is_discarded()) return Error("json: the cache build answer could not be read");
+    return decoded;
   };
 }
 

@@ -100,7 +100,7 @@ Result<Json> SpriteArea::CacheSpriteLiveTargets(std::string key) {
   }
 }
 
-Result<Json> SpriteArea::CacheSpriteEditorAction(std::string key, std::string operation, std::string body) {
+Result<EncodedJson> SpriteArea::CacheSpriteEditorAction(std::string key, std::string operation, std::string body) {
   auto bearer = token();
   if (!bearer) return bearer.error();
   auto base = spriteEditorEndpoint(key);
@@ -113,9 +113,7 @@ Result<Json> SpriteArea::CacheSpriteEditorAction(std::string key, std::string op
   }
   auto route = spriteActionRoute(operation);
   if (!route) return Error("unsupported sprite operation");
-  auto answer = spriteEditorRequest(route->method, *base + route->suffix, body, *bearer);
-  if (!answer) return answer.error();
-  return Json(*answer);
+  return spriteEditorRequest(route->method, *base + route->suffix, std::move(body), *bearer);
 }
 
 Result<std::string> SpriteArea::CacheSaveSpriteExport(std::string name, std::string data) {

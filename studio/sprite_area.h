@@ -40,7 +40,7 @@ class SpriteArea {
   Result<std::string> CacheFetchSpriteGroupFramePng(std::string key, int64_t frame);
   Result<Json> CacheSpriteLiveTargets(std::string key);
   // `body` is the editor's JSON text, sent unchanged; the answer as decoded.
-  Result<Json> CacheSpriteEditorAction(std::string key, std::string operation, std::string body);
+  Result<EncodedJson> CacheSpriteEditorAction(std::string key, std::string operation, std::string body);
   // The saved path, or "" when the dialog was cancelled.
   Result<std::string> CacheSaveSpriteExport(std::string name, std::string data);
 

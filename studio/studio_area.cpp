@@ -3,6 +3,8 @@
 // and the reference cache in studio_publishing.cpp.
 #include "studio/studio_area.h"
 
+#include <utility>
+
 #include "build_settings.h"
 #include "service/request_operations.h"
 #include "studio/studio_records.h"
@@ -63,7 +65,7 @@ Result<Json> StudioArea::GetPlayerAvatar(std::string username, std::string type)
                     "/avatar?type=" + formEscape(type.empty() ? "both" : type);
   auto bytes = service::getRaw(url, session_.token());
   if (!bytes) return bytes.error();
-  auto avatar = shapeAnswer(*bytes, records::kPlayerAvatar);
+  auto avatar = shapeAnswer(std::move(*bytes), records::kPlayerAvatar);
   if (!avatar) return Error("avatar parse error: " + avatar.message());
   return avatar;
 }

@@ -70,10 +70,12 @@ class StudioArea {
   Result<Json> CacheDeployPublish(std::string type, std::vector<int64_t> ids);
   Result<Json> CacheDeployPublishPlan(std::string type, std::vector<int64_t> ids, std::string planToken);
 
-  Result<Json> CacheListReferenceObjects(std::string search, int64_t page, int64_t per);
+  // The reference list and its meshes may run to megabytes: they reach the
+  // page as text, never built as documents.
+  Result<EncodedJson> CacheListReferenceObjects(std::string search, int64_t page, int64_t per);
   Result<Json> CacheGetReferenceObject(int64_t id);
   Result<Json> CacheRefreshReferenceObjects();
-  Result<Json> CacheGetReferenceModel(int64_t id);
+  Result<EncodedJson> CacheGetReferenceModel(int64_t id);
   Result<Json> CachePreviewModelImport(int64_t sourceObjectId, int64_t sourceModelId, std::string mode,
                                        int64_t targetModelId);
   Result<Json> CachePublishModelImport(std::string planToken);

@@ -68,13 +68,13 @@ Result<Json> StudioArea::CacheDeployPublishPlan(std::string type, std::vector<in
   return deploy(*bearer, "publish", body);
 }
 
-Result<Json> StudioArea::CacheListReferenceObjects(std::string search, int64_t page, int64_t per) {
+Result<EncodedJson> StudioArea::CacheListReferenceObjects(std::string search, int64_t page, int64_t per) {
   auto bearer = token();
   if (!bearer) return bearer.error();
   QueryFields query = pagedSearch("", page, per);
   query.emplace_back("search", search);  // always, also when empty
-  return getRecord(studioURL("/admin/cache/reference/objects?" + formQuery(query)), *bearer, kReferenceTimeout,
-                   kReferenceLimit, records::kReferenceList);
+  return getRecordText(studioURL("/admin/cache/reference/objects?" + formQuery(query)), *bearer, kReferenceTimeout,
+                       kReferenceLimit, records::kReferenceList);
 }
 
 Result<Json> StudioArea::CacheGetReferenceObject(int64_t id) {
@@ -92,12 +92,12 @@ Result<Json> StudioArea::CacheRefreshReferenceObjects() {
                     records::kReferenceList);
 }
 
-Result<Json> StudioArea::CacheGetReferenceModel(int64_t id) {
+Result<EncodedJson> StudioArea::CacheGetReferenceModel(int64_t id) {
   auto bearer = token();
   if (!bearer) return bearer.error();
   if (!isReferenceId(id)) return Error("invalid model id");
-  return getRecord(studioURL("/admin/cache/reference/models/" + std::to_string(id)), *bearer, kReferenceTimeout,
-                   kReferenceLimit, records::kReferenceMesh);
+  return getRecordText(studioURL("/admin/cache/reference/models/" + std::to_string(id)), *bearer, kReferenceTimeout,
+                       kReferenceLimit, records::kReferenceMesh);
 }
 
 Result<Json> StudioArea::CachePreviewModelImport(int64_t sourceObjectId, int64_t sourceModelId, std::string mode,

@@ -14,26 +14,33 @@ namespace talvo::studio {
 
 std::string studioURL(const std::string& path) { return service::launcherAPIBase() + path; }
 
+Result<EncodedJson> getRecordText(const std::string& url, const std::string& token, Seconds timeout, int64_t limit,
+                                  Shape shape) {
+  Result<std::string> bytes = service::exchangeJSON("GET", url, nullptr, token, timeout, limit);
+  if (!bytes) return bytes.error();
+  return shapeAnswerText(std::move(*bytes), shape);
+}
+
 Result<Json> getRecord(const std::string& url, const std::string& token, Seconds timeout, int64_t limit, Shape shape) {
   Result<std::string> bytes = service::exchangeJSON("GET", url, nullptr, token, timeout, limit);
   if (!bytes) return bytes.error();
-  return shapeAnswer(*bytes, shape);
+  return shapeAnswer(std::move(*bytes), shape);
 }
 
 Result<Json> postRecord(const std::string& url, const Json& body, const std::string& token, Seconds timeout,
                         int64_t limit, Shape shape) {
   Result<std::string> bytes = service::exchangeJSON("POST", url, &body, token, timeout, limit);
   if (!bytes) return bytes.error();
-  return shapeAnswer(*bytes, shape);
+  return shapeAnswer(std::move(*bytes), shape);
 }
 
 Result<Json> putRecord(const std::string& url, const Json& body, const std::string& token, Shape shape) {
   Result<std::string> bytes = service::exchangeJSON("PUT", url, &body, token, service::kOperationTimeout, kMiB);
   if (!bytes) return bytes.error();
-  return shapeAnswer(*bytes, shape);
+  return shapeAnswer(std::move(*bytes), shape);
 }
 
-Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::string& url, std::string body,
+Result<EncodedJson> spriteEditorRequest(const std::string& method, const std::string& url, std::string body,
                                         const std::string& token) {
   service::HttpRequest request;
   request.method = method;
@@ -52,11 +59,7 @@ Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::st
     return service::launcherAPIResponseError(response->status, response->body, response->readError, token);
   }
   if (response->readError) return *response->readError;
-  try {
-    return OrderedJson::parse(response->body);
-  } catch (const std::exception& failure) {
-    return Error(failure.what());
-  }
+  return EncodedJson::check(std::move(response->body));
 }
 
 std::string base64(const std::string& bytes) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/encoded_json.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "service/request_operations.h"
@@ -21,7 +22,10 @@ using Seconds = std::chrono::seconds;
 std::string studioURL(const std::string& path);
 
 // JSON GET (or POST with `body`) of `url`, its answer decoded into a record
-// of `shape`.
+// of `shape`. `getRecordText` hands the record on as text: for answers too
+// large to hold as a document.
+Result<EncodedJson> getRecordText(const std::string& url, const std::string& token, Seconds timeout, int64_t limit,
+                                  Shape shape);
 Result<Json> getRecord(const std::string& url, const std::string& token, Seconds timeout, int64_t limit, Shape shape);
 Result<Json> postRecord(const std::string& url, const Json& body, const std::string& token, Seconds timeout,
                         int64_t limit, Shape shape);
@@ -35,11 +39,11 @@ inline constexpr Seconds kSpriteEditorTimeout{120};
 // Sends `body`, JSON text the front end made, unchanged with `method` to
 // `url` ("Content-Type" and "Accept" application/json, the client user
 // agent, "Authorization" with `token`, the installation's identity headers;
-// 120 seconds). Below status 400 the answer (at most 72 MiB) is decoded as
-// JSON with its keys kept in the order the services sent them; from 400 on,
-// at most 64 KiB of it become the services' error message. The body is taken
-// by value so that a caller with a large one can move it in.
-Result<OrderedJson> spriteEditorRequest(const std::string& method, const std::string& url, std::string body,
+// 120 seconds). Below status 400 the answer (at most 72 MiB) must be JSON and
+// is handed on as the text the services sent, keys in their order; from 400
+// on, at most 64 KiB of it become the services' error message. The body is
+// taken by value so that a caller with a large one can move it in.
+Result<EncodedJson> spriteEditorRequest(const std::string& method, const std::string& url, std::string body,
                                         const std::string& token);
 
 // Standard Base64 with padding. Pure.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "app/config/atomic_file.h"
 #include "service/request_operations.h"
@@ -73,7 +74,7 @@ Result<Json> TextureArea::CacheDiscardTexture(int64_t slot, std::string revision
   auto bytes =
       service::exchangeJSON("DELETE", *url + "/draft", &body, session_.token(), service::kOperationTimeout, kMiB);
   if (!bytes) return bytes.error();
-  return shapeAnswer(*bytes, records::kTextureDetail);
+  return shapeAnswer(std::move(*bytes), records::kTextureDetail);
 }
 
 Result<Json> TextureArea::CachePreviewTexture(int64_t slot, std::string revision) {

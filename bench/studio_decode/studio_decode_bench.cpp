@@ -1,9 +1,11 @@
 // Studio decode benchmark, two replies decoded the way the studio decodes
 // them, each against node's JSON.parse of the same bytes:
-//   - a 16 MiB reference-object list, decoded into its record
-//     (shapeAnswer with the reference list's fields);
+//   - a 16 MiB reference-object list, decoded into its record and written as
+//     the text the page receives (shapeAnswerText with the reference list's
+//     fields, the bytes moved in as the transport hands them over);
 //   - a 72 MiB sprite-editor reply, the largest spriteEditorRequest reads,
-//     parsed into ordered JSON as spriteEditorRequest parses it.
+//     checked and handed on as its own text (EncodedJson::check, the body
+//     moved in as the transport hands it over).
 // For each: the median decode time, and the median peak resident size the
 // decode adds above the process's size before it, against the reply's size
 // (goal: under 3x). Only the decode is measured, not the transfer: the reply
@@ -27,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "base/json.h"
+#include "base/encoded_json.h"
 #include "bench/bench_table.h"
 #include "studio/record_shape.h"
 #include "studio/studio_records.h"
@@ -97,11 +99,13 @@ struct Figures {
   double peakMiB = 0;
 };
 
-// Median time and median added peak of `decode` over `rounds` runs.
-bool measure(int rounds, const std::function<bool()>& decode, Figures& out) {
+// Median time and median added peak of `decode` over `rounds` runs;
+// `prepare` runs before each, outside the figures.
+bool measure(int rounds, const std::function<void()>& prepare, const std::function<bool()>& decode, Figures& out) {
   std::vector<double> times;
   std::vector<double> peaks;
   for (int round = 0; round < rounds; ++round) {
+    prepare();
     malloc_trim(0);
     long before = statusKiB("VmRSS");
     if (before < 0 || !resetPeak()) return false;
@@ -157,21 +161,15 @@ int main(int argc, char** argv) {
     const double referenceMiB = static_cast<double>(reference.size()) / kMiB;
     const double spriteMiB = static_cast<double>(sprites.size()) / kMiB;
     Figures list, sprite;
+    std::string body;  // the reply as the transport hands it over
     double nodeList = 0, nodeSprite = 0;
     bool ran =
         writeFile(referencePath, reference) && writeFile(spritePath, sprites) &&
         measure(
-            rounds, [&] { return studio::shapeAnswer(reference, studio::records::kReferenceList).ok(); }, list) &&
+            rounds, [&] { body = reference; },
+            [&] { return studio::shapeAnswerText(std::move(body), studio::records::kReferenceList).ok(); }, list) &&
         measure(
-            rounds,
-            [&] {
-              try {
-                return !OrderedJson::parse(sprites).is_discarded();
-              } catch (const std::exception&) {
-                return false;
-              }
-            },
-            sprite) &&
+            rounds, [&] { body = sprites; }, [&] { return EncodedJson::check(std::move(body)).ok(); }, sprite) &&
         nodeParse(referencePath, rounds, nodeList) && nodeParse(spritePath, rounds, nodeSprite);
     if (!ran) {
       status = fail("a decode or node's parse did not run");
@@ -180,7 +178,7 @@ int main(int argc, char** argv) {
                       "node JSON.parse", nodeList, "ms", kTimeGoal});
       rows.push_back(
           {"reference list, peak memory added", list.peakMiB, "reply size", referenceMiB, "MiB", kMemoryGoal});
-      rows.push_back({"sprite-editor reply " + std::to_string(sprites.size() / kMiB) + " MiB, decode time", sprite.ms,
+      rows.push_back({"sprite-editor reply " + std::to_string(sprites.size() / kMiB) + " MiB, check time", sprite.ms,
                       "node JSON.parse", nodeSprite, "ms", kTimeGoal});
       rows.push_back(
           {"sprite-editor reply, peak memory added", sprite.peakMiB, "reply size", spriteMiB, "MiB", kMemoryGoal});

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
       malloc_trim(0);
       long before = statusKiB("VmRSS");
       if (!resetPeak()) return fail("cannot reset the peak resident size");
-      Result<Json> answer = parseToo ? upload.invoke(messageArgs(text)) : upload.invoke(*parsed);
+      Result<shell::PageAnswer> answer = parseToo ? upload.invoke(messageArgs(text)) : upload.invoke(*parsed);
       long peak = statusKiB("VmHWM");
       if (!answer) return fail("upload: " + answer.message());
       double mib = static_cast<double>(peak - before) / 1024.0;

@@ -49,9 +49,9 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
     return TRUE;
   }
   PendingReply pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  bridge->handle(std::move(message), [pending](Result<Json> outcome) {
+  bridge->handle(std::move(message), [pending](Result<PageAnswer> outcome) {
     if (outcome.ok()) {
-      std::string json = encodePageJson(*outcome);
+      std::string json = std::move(outcome.value()).encode();
       JSCValue* answer = jsc_value_new_from_json(pending.jsContext, json.c_str());
       webkit_script_message_reply_return_value(pending.reply, answer);
       g_object_unref(answer);
@@ -134,11 +134,11 @@ void ScriptBridge::handle(Json message, CallRouter::Reply answer) {
       context_.beginMoveDrag();
     else
       return answer(Error("unknown runtime operation " + op));
-    return answer(Json(nullptr));
+    return answer(PageAnswer(Json(nullptr)));
   }
   if (kind == "emit" && !stringField(message, "event").empty()) {
     context_.deliverPageEvent(stringField(message, "event"), message.value("payload", Json(nullptr)));
-    return answer(Json(nullptr));
+    return answer(PageAnswer(Json(nullptr)));
   }
   answer(Error("malformed message from the page"));
 }

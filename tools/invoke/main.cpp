@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
     ++unanswered;
     auto answered = std::make_shared<bool>(false);
     router.call(call.method, call.args,
-                [method = call.method, answered, &unanswered](talvo::Result<talvo::Json> outcome) {
+                [method = call.method, answered, &unanswered](talvo::Result<talvo::shell::PageAnswer> outcome) {
                   talvo::OrderedJson line;
                   line["method"] = method;
                   if (outcome.ok())
-                    line["result"] = talvo::OrderedJson::parse(talvo::shell::encodePageJson(outcome.value()));
+                    line["result"] = talvo::OrderedJson::parse(std::move(outcome.value()).encode());
                   else
                     line["error"] = talvo::shell::pageText(outcome.message());
                   printLine(line);

@@ -43,7 +43,7 @@ TEST_F(SpriteAreaTest, SendsABodyOfExactlyTheLimitAndRefusesOneByteMoreUnsent) {
   ASSERT_EQ(largest.size(), 33554432u);
   auto saved = area.CacheSpriteEditorAction("4_1_1", "save", largest);
   ASSERT_TRUE(saved.ok()) << saved.message();
-  EXPECT_EQ((*saved)["revision"], "r2");
+  EXPECT_EQ(Json::parse(saved->text())["revision"], "r2");
   Json sent = emulator.requests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["method"], "PUT");

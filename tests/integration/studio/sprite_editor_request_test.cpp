@@ -25,9 +25,9 @@ TEST_F(SpriteEditorRequest, SendsTheTextUnchangedAndKeepsTheAnswersKeyOrder) {
                   {"path", "/api/launcher/admin/cache/sprite-editor/action"},
                   {"status", 200},
                   {"body", R"({"zeta":1,"alpha":{"y":2,"b":3},"unknown":[null]})"}});
-  Result<OrderedJson> answer = spriteEditorRequest("PATCH", url_, body, "tok-9");
+  Result<EncodedJson> answer = spriteEditorRequest("PATCH", url_, body, "tok-9");
   ASSERT_TRUE(answer.ok()) << answer.message();
-  EXPECT_EQ(answer->dump(), R"({"zeta":1,"alpha":{"y":2,"b":3},"unknown":[null]})");
+  EXPECT_EQ(OrderedJson::parse(answer->text()).dump(), R"({"zeta":1,"alpha":{"y":2,"b":3},"unknown":[null]})");
 
   Json recorded = emulator.requests();
   ASSERT_EQ(recorded.size(), 1u);
@@ -47,9 +47,9 @@ TEST_F(SpriteEditorRequest, ReadsAtMostSeventyTwoMebibytes) {
   const std::string path = "/api/launcher/admin/cache/sprite-editor/action";
   emulator.fault(Json::array(
       {{{"path", path}, {"oversized", kSpriteEditorLimit}}, {{"path", path}, {"oversized", kSpriteEditorLimit + 1}}}));
-  Result<OrderedJson> exact = spriteEditorRequest("POST", url_, "{}", "tok");
+  Result<EncodedJson> exact = spriteEditorRequest("POST", url_, "{}", "tok");
   EXPECT_TRUE(exact.ok()) << exact.message();
-  Result<OrderedJson> over = spriteEditorRequest("POST", url_, "{}", "tok");
+  Result<EncodedJson> over = spriteEditorRequest("POST", url_, "{}", "tok");
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.message(), "response body exceeds 75497472 bytes");
 }
@@ -58,7 +58,7 @@ TEST_F(SpriteEditorRequest, ErrorAnswersAndUndecodableBodiesFail) {
   const std::string path = "/api/launcher/admin/cache/sprite-editor/action";
   emulator.fault(Json::array({{{"path", path}, {"status", 409}, {"body", {{"error", "group changed"}}}},
                               {{"path", path}, {"status", 200}, {"body", "not json"}}}));
-  Result<OrderedJson> refused = spriteEditorRequest("POST", url_, "{}", "tok");
+  Result<EncodedJson> refused = spriteEditorRequest("POST", url_, "{}", "tok");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.message(), "group changed");
   EXPECT_FALSE(spriteEditorRequest("POST", url_, "{}", "tok").ok());

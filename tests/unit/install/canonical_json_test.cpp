@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json_string.h"
+
 namespace talvo::install {
 namespace {
 
@@ -110,7 +112,7 @@ const std::vector<StringCase> kStringCases = {
 TEST(CanonicalJSON, EscapesInvalidUTF8ByteByByte) {
   for (const StringCase& c : kStringCases) {
     std::string out;
-    appendCanonicalString(out, c.raw);
+    appendJsonString(out, c.raw);
     EXPECT_EQ(out, c.written) << c.name;
   }
 }

@@ -42,11 +42,18 @@ struct Subject {
     return counts;
   }
   int Throws() { throw std::runtime_error("boom"); }
+  Result<EncodedJson> Relay(std::string text) { return EncodedJson::check(std::move(text)); }
 };
 
 class BindingTest : public ::testing::Test {
  protected:
   Result<Json> call(const std::string& name, const Json& args) {
+    Result<PageAnswer> answer = answerOf(name, args);
+    if (!answer) return answer.error();
+    return answer->json();
+  }
+
+  Result<PageAnswer> answerOf(const std::string& name, const Json& args) {
     for (const auto& method : table) {
       if (method.name == name) return method.invoke(args);
     }
@@ -59,7 +66,7 @@ class BindingTest : public ::testing::Test {
       bind("Echo", &Subject::Echo),   bind("Add", &Subject::Add),       bind("Wide", &Subject::Wide),
       bind("Half", &Subject::Half),   bind("Not", &Subject::Not),       bind("Remember", &Subject::Remember),
       bind("Check", &Subject::Check), bind("Move", &Subject::Move),     bind("Raw", &Subject::Raw),
-      bind("Count", &Subject::Count), bind("Throws", &Subject::Throws),
+      bind("Count", &Subject::Count), bind("Throws", &Subject::Throws), bind("Relay", &Subject::Relay),
   };
 };
 
@@ -129,6 +136,26 @@ TEST_F(BindingTest, ErrorsOfTheMethodRejectWithTheirOwnText) {
   auto refused = call("Move", Json::array({{{"x", 0}, {"y", 0}}, -1}));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.message(), "invalid step -1");
+}
+
+TEST_F(BindingTest, CheckedTextReachesThePageAsItStands) {
+  // Key order, spacing and number spelling are the services', not re-encoded.
+  const std::string text = R"({"z": [1.50, "\u00e9"], "a": {}})";
+  auto relayed = answerOf("Relay", Json::array({text}));
+  ASSERT_TRUE(relayed.ok()) << relayed.message();
+  EXPECT_EQ(std::move(*relayed).encode(), text);
+  auto refused = answerOf("Relay", Json::array({R"({"z": [1,]})"}));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message().rfind("json: ", 0), 0u) << refused.message();
+  // A plain value is still encoded for the page, its bad bytes repaired.
+  auto echoed = answerOf("Echo", Json::array({"a\xFF"
+                                              "b"}));
+  ASSERT_TRUE(echoed.ok());
+  std::string encoded = std::move(*echoed).encode();
+  EXPECT_EQ(encoded,
+            "\"a\xEF\xBF\xBD"
+            "b\"")
+      << encoded.size();
 }
 
 TEST_F(BindingTest, AnExceptionEscapingAMethodBecomesAnError) {

@@ -38,14 +38,14 @@ class CallRouterTest : public ::testing::Test {
 TEST_F(CallRouterTest, RunsTheMethodOnAWorkerAndAnswersOnTheMainThread) {
   CallRouter router({bind("Where", &Worker::Where)}, loop);
   std::thread::id answeredOn;
-  std::optional<Result<Json>> outcome;
-  router.call("Where", Json::array(), [&](Result<Json> result) {
+  std::optional<Result<PageAnswer>> outcome;
+  router.call("Where", Json::array(), [&](Result<PageAnswer> result) {
     answeredOn = std::this_thread::get_id();
     outcome = std::move(result);
   });
   runUntil([&] { return outcome.has_value(); });
   ASSERT_TRUE(outcome && outcome->ok());
-  EXPECT_EQ(outcome->value(), "done");
+  EXPECT_EQ(outcome->value().json(), "done");
   EXPECT_EQ(answeredOn, std::this_thread::get_id());
   EXPECT_NE(worker.ranOn, std::this_thread::get_id());
 }
@@ -53,8 +53,9 @@ TEST_F(CallRouterTest, RunsTheMethodOnAWorkerAndAnswersOnTheMainThread) {
 TEST_F(CallRouterTest, UnknownMethodsAndBadArgumentsSettleExactlyOnce) {
   CallRouter router({bind("Slow", &Worker::Slow)}, loop);
   std::vector<std::string> answers;
-  router.call("Missing", Json::array(), [&](Result<Json> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
-  router.call("Slow", Json::array({"x"}), [&](Result<Json> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
+  router.call("Missing", Json::array(), [&](Result<PageAnswer> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
+  router.call("Slow", Json::array({"x"}),
+              [&](Result<PageAnswer> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
   runUntil([&] { return answers.size() == 2; });
   loop->runUntil([] { return false; }, std::chrono::steady_clock::now() + 100ms);  // nothing more may arrive
   ASSERT_EQ(answers.size(), 2u);
@@ -65,8 +66,8 @@ TEST_F(CallRouterTest, UnknownMethodsAndBadArgumentsSettleExactlyOnce) {
 TEST_F(CallRouterTest, CallsRunConcurrently) {
   CallRouter router({bind("Slow", &Worker::Slow)}, loop);
   std::vector<std::string> order;
-  router.call("Slow", Json::array({400}), [&](Result<Json> r) { order.push_back(r->get<std::string>()); });
-  router.call("Slow", Json::array({10}), [&](Result<Json> r) { order.push_back(r->get<std::string>()); });
+  router.call("Slow", Json::array({400}), [&](Result<PageAnswer> r) { order.push_back(r->json().get<std::string>()); });
+  router.call("Slow", Json::array({10}), [&](Result<PageAnswer> r) { order.push_back(r->json().get<std::string>()); });
   runUntil([&] { return order.size() == 2; });
   EXPECT_EQ(order, (std::vector<std::string>{"10", "400"}));
 }
@@ -74,8 +75,8 @@ TEST_F(CallRouterTest, CallsRunConcurrently) {
 TEST_F(CallRouterTest, CallsWaitForTheGate) {
   std::promise<void> gate;
   CallRouter router({bind("Where", &Worker::Where)}, loop, gate.get_future().share());
-  std::optional<Result<Json>> outcome;
-  router.call("Where", Json::array(), [&](Result<Json> r) { outcome = std::move(r); });
+  std::optional<Result<PageAnswer>> outcome;
+  router.call("Where", Json::array(), [&](Result<PageAnswer> r) { outcome = std::move(r); });
   loop->runUntil([&] { return outcome.has_value(); }, std::chrono::steady_clock::now() + 150ms);
   EXPECT_FALSE(outcome.has_value());
   gate.set_value();
@@ -103,7 +104,7 @@ TEST(RefusedThreadsDeathTest, RejectOneCallOrRequestAndNothingAborts) {
           testing::NoNewThreads limit;
           for (int i = 0; i < 3; ++i) {
             router.call("Where", Json::array(),
-                        [&](Result<Json> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
+                        [&](Result<PageAnswer> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
           }
           answerOnWorker(
               [](const HttpRequest&) { return textResponse(200, "page"); }, HttpRequest{}, loop,
@@ -113,7 +114,8 @@ TEST(RefusedThreadsDeathTest, RejectOneCallOrRequestAndNothingAborts) {
         bool refused = answers.size() == 4 && answers[0].starts_with("Where: cannot start a task: ") &&
                        answers[1] == answers[0] && answers[3] == "503 no worker for this request";
         // Threads again: calls and pages work as before.
-        router.call("Where", Json::array(), [&](Result<Json> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
+        router.call("Where", Json::array(),
+                    [&](Result<PageAnswer> r) { answers.push_back(r.ok() ? "ok" : r.message()); });
         answerOnWorker([](const HttpRequest&) { return textResponse(200, "page"); }, HttpRequest{}, loop,
                        [&](HttpResponse response) { answers.push_back(std::to_string(response.status)); });
         loop->runUntil([&] { return answers.size() == 6; }, std::chrono::steady_clock::now() + 5s);

@@ -91,6 +91,20 @@ TEST(RecordShape, AvatarLeavesOutAbsentModelsAndEmptyOptionalLists) {
   EXPECT_EQ(head["parts"][0]["translateX"], 0);
 }
 
+TEST(RecordShape, TextForThePageKeepsPassThroughAsSent) {
+  auto text = shapeAnswerText(R"({"id":7,"fields":{"z":1,"a":[2.0,"\u00e9"]},"extra":{"b":1}})", records::kItemDetail);
+  ASSERT_TRUE(text.ok()) << text.message();
+  EXPECT_NE(text->text().find("\"fields\":{\"z\":1,\"a\":[2.0,\"\xC3\xA9\"]}"), std::string::npos) << text->text();
+  EXPECT_EQ(text->text().find("extra"), std::string::npos);
+  EXPECT_EQ(Json::parse(text->text()),
+            decoded(R"({"id":7,"fields":{"z":1,"a":[2.0,"\u00e9"]}})", records::kItemDetail));
+  for (const std::string bad : {"", "{\"id\":7,}", "{\"name\":\"\xFF\"}", "{\"id\":7} 8"}) {
+    auto refused = shapeAnswerText(bad, records::kItemDetail);
+    ASSERT_FALSE(refused.ok()) << bad;
+    EXPECT_EQ(refused.message().rfind("json: ", 0), 0u) << refused.message();
+  }
+}
+
 TEST(RecordShape, MeshKeepsNumberLiterals) {
   Json mesh = decoded(R"({"id":5,"positions":[0,1.5,-2],"bounds":[0,0,0,1,1,1],"triangleIndices":[0,1,2]})",
                       records::kReferenceMesh);
