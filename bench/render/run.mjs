@@ -192,6 +192,8 @@ async function main() {
   for (let i = 0; i < modelsInARow; i += 1) await openModel(driver, listed[i % listed.length]);
   const openSeconds = (Date.now() - openStart) / 1000;
   const afterModels = await driver.executeScript(readProbeScript(HOST));
+  // None seen would mean the renderer was made before the probe was in: no count.
+  if (afterModels.contextsCreated === 0) throw new Error('the probe saw no WebGL context being made');
   console.log(`${modelsInARow} models opened in a row (cycling through ${listed.join(', ')}) in ${openSeconds.toFixed(1)} s: `
     + `${afterModels.contextsCreated} WebGL context(s) created, ${afterModels.contextsLive} live`);
 
@@ -240,8 +242,8 @@ async function main() {
       reference: `same, ${small.label}`, theirs: med(small.id, 'copyMs'), unit: 'ms', goal: null },
     { what: `of which script (three.js and the preview), ${large.label}`, ours: med(large.id, 'scriptMs'),
       reference: `same, ${small.label}`, theirs: med(small.id, 'scriptMs'), unit: 'ms', goal: null },
-    { what: `WebGL contexts after ${modelsInARow} models in a row (${afterModels.contextsCreated} created)`,
-      ours: afterModels.contextsLive, reference: 'the one shared renderer', theirs: 1, unit: 'live', digits: 0,
+    { what: `WebGL contexts made over ${modelsInARow} models in a row (${afterModels.contextsLive} live)`,
+      ours: afterModels.contextsCreated, reference: 'the one shared renderer', theirs: 1, unit: 'contexts', digits: 0,
       goal: { ratio: 1, higherIsBetter: false, note: 'stays 1' } },
   ]);
   console.log(`\nWebGL contexts at the end: ${final.contextsCreated} created, ${final.contextsLive} live`);
