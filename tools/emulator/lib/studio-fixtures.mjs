@@ -2,6 +2,7 @@
 // sequences, interfaces, models and textures, the reference cache's objects
 // and models, and the first commits of the content history. Fresh copies on
 // every call, so a reset forgets every edit.
+import { largeModel } from './studio-large-model.mjs';
 import { variantModels, walkArchive, walkSequence } from './studio-model-fixtures.mjs';
 
 const toml = (fields) => Object.entries(fields)
@@ -54,6 +55,7 @@ export function fixtureCatalogue() {
       ['13', { name: 'door frame', bytes: Buffer.from('model-13') }],
       ['14', { name: 'door leaf', bytes: Buffer.from('model-14 bytes') }],
       ...variantModels(),
+      largeModel(),
     ]),
     textures: [{ id: 0, name: 'brick' }, { id: 1, name: 'water' }, { id: 2, name: 'grass' }],
     animArchives: new Map([['0', { archive: 0, frames: [{ id: 0, transforms: 3 }] }], walkArchive()]),

@@ -9,7 +9,7 @@ import { encodeModel, sampleModelDesign } from '../../../tests/support/model-enc
 export const MODEL_VARIANT_IDS = Object.freeze({ old: 4, type1: 5, type2: 6, type3: 7 });
 
 // The trailer as the services read it (omitting the zero-only fields).
-function trailerRecord(format, design, bytes) {
+export function trailerRecord(format, design, bytes) {
   const size = { old: 18, type1: 23, type2: 23, type3: 26 }[format];
   const at = bytes.length - size;
   const u16 = (offset) => bytes[at + offset] * 256 + bytes[at + offset + 1];

@@ -1,12 +1,14 @@
 // The studio's model and animation fixtures as the services hand them out:
 // the four model variants decode in the page's decoder to the same mesh and
-// agree with their trailer records; "Walk" plays from archive 7 and its TOML
+// agree with their trailer records; the large model for the frame-rate
+// benchmark decodes to its design, 10,000 triangles; "Walk" plays from archive 7 and its TOML
 // keeps its frames in a multi-line array.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { loadSequencePlayback } from '../../../frontend/js/studio/anim/sequence-frames.js';
 import { parseModel } from '../../../frontend/js/studio/model/model-codec.js';
+import { LARGE_MODEL_ID, largeModelDesign } from '../lib/studio-large-model.mjs';
 import { MODEL_VARIANT_IDS } from '../lib/studio-model-fixtures.mjs';
 import { DEMO_STAFF, request, requestJson, signIn, startEmulator } from '../testkit/harness.mjs';
 
@@ -36,6 +38,20 @@ describe('studio model fixtures', () => {
       assert.equal(detail.trailer.useTrianglePriority, model.flags.useTrianglePriority, format);
       assert.ok(detail.trailer.dataLengthX > 0 && detail.trailer.dataLengthTriangle > 0, format);
     }
+  });
+
+  it('serves the large model as its design, 10,000 triangles', async () => {
+    const listed = (await getJson('/models?search=large')).json.items.map(({ id }) => id);
+    assert.deepEqual(listed, [LARGE_MODEL_ID]);
+    const { json: detail } = await getJson(`/models/${LARGE_MODEL_ID}`);
+    const model = parseModel(new Uint8Array((await get(`/models/${LARGE_MODEL_ID}.dat`)).body));
+    const design = largeModelDesign();
+    assert.deepEqual([detail.trailer.vertexCount, detail.trailer.triangleCount, model.vertexCount, model.triangleCount],
+      [5000, 10000, 5000, 10000]);
+    assert.deepEqual([...model.triangleIndices], design.triangles.flat());
+    assert.deepEqual([...model.positions], design.vertices.flatMap(([x, y, z]) => [x, 0 - y, z]));
+    assert.deepEqual([...model.faceColorsHsl], design.colours);
+    assert.equal(new Set(design.colours).size > 100, true, 'faces shaded by position');
   });
 
   it('plays "Walk" from archive 7 and keeps its TOML as written', async () => {
