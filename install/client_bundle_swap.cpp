@@ -145,8 +145,14 @@ Status installTrustedClientBundle(const fs::path& staged, const fs::path& instal
     record.displaced.push_back(name);
     step("displaced", name);
   }
-  syncDirectory(rollback);
-  syncDirectory(installRoot);
+  // The displaced files must be found in the rollback directory after a
+  // loss of power before anything new takes their place. A first install
+  // displaced nothing, and an empty rollback directory, there or not, tells
+  // a recovery nothing.
+  if (!record.displaced.empty()) {
+    syncDirectory(rollback);
+    syncDirectory(installRoot);
+  }
 
   for (const char* name : kClientSwapOrder) {
     // Placed by rename: the verified bytes themselves move, nothing is

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/unique_fd.h"
+#include "base/writeback_file.h"
 #include "install/artifact_check.h"
 #include "install/download_exchange.h"
 #include "install/file_digest_memo.h"
@@ -62,7 +63,7 @@ class FlowReceiver : public DownloadReceiver {
                    " bytes, want " + std::to_string(expectedSize_));
     }
     if (!guarded_ && received_ + size > byteLimit_) return overLimit();
-    if (Status written = writeAll(file_.get(), piece); !written) return written.error().wrap("write download");
+    if (Status written = file_.write(piece); !written) return written.error().wrap("write download");
     // The protected artifact is hashed on its way to disk, so its check
     // never reads the file back.
     if (guarded_) digest_.update(piece);
@@ -75,7 +76,7 @@ class FlowReceiver : public DownloadReceiver {
   int status() const { return status_; }
   int64_t received() const { return received_; }
   int64_t total() const { return total_; }
-  UniqueFd& file() { return file_; }
+  WritebackFile& file() { return file_; }
   Sha256Stream& digest() { return digest_; }
 
  private:
@@ -93,7 +94,7 @@ class FlowReceiver : public DownloadReceiver {
     }
     // An announced size over the limit is refused before anything is written.
     if (!guarded_ && answer.contentLength > byteLimit_) return overLimit();
-    file_ = UniqueFd(::open(destination_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    file_ = WritebackFile(UniqueFd(::open(destination_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)));
     if (!file_.valid()) return Error("open " + destination_.string() + ": " + errnoText());
     total_ = answer.contentLength > 0 ? answer.contentLength : expectedSize_;
     return okStatus();
@@ -111,7 +112,7 @@ class FlowReceiver : public DownloadReceiver {
   int status_ = 0;
   bool refusedAnswer_ = false;
   std::optional<service::BoundedBody> errorBody_;
-  UniqueFd file_;
+  WritebackFile file_;
   int64_t received_ = 0;
   int64_t total_ = 0;
   Sha256Stream digest_;
@@ -173,7 +174,7 @@ Status downloadFlow(const std::string& url, const std::filesystem::path& destina
   if (end.stopped) return *end.stopped;
   if (end.failed) return *end.failed;
 
-  if (::fsync(receiver.file().get()) != 0) return Error(errnoText()).wrap("sync download");
+  if (Status synced = receiver.file().sync(); !synced) return synced.error().wrap("sync download");
   if (!guarded) {
     if (Status closed = receiver.file().close(); !closed) return closed.error().wrap("close download");
     emitFlowFinal(sink, label, receiver.received(), receiver.total());

@@ -10,6 +10,7 @@
 
 #include "app/config/patterns.h"
 #include "base/unique_fd.h"
+#include "base/writeback_file.h"
 #include "install/download_exchange.h"
 #include "install/fs_ops.h"
 #include "install/sha256_stream.h"
@@ -29,33 +30,33 @@ const char* const kVerificationFailed = "full cache download failed length or SH
 class PartFile {
  public:
   ~PartFile() {
-    fd_.reset();
+    (void)file_.close();
     if (!path_.empty()) ::unlink(path_.c_str());
   }
 
   Status create(const std::filesystem::path& target) {
     std::string name = (target.parent_path() / ".talvo-cache-XXXXXX.part").string();
-    fd_.reset(::mkostemps(name.data(), 5, O_CLOEXEC));
-    if (!fd_) return Error("create " + name + ": " + errnoText());
+    file_ = WritebackFile(UniqueFd(::mkostemps(name.data(), 5, O_CLOEXEC)));
+    if (!file_.valid()) return Error("create " + name + ": " + errnoText());
     path_ = name;
     return okStatus();
   }
-  bool open() const { return fd_.valid(); }
+  bool open() const { return file_.valid(); }
   Status write(std::string_view piece) {
-    if (Status written = writeAll(fd_.get(), piece); !written) return written.error().wrap("write cache build");
+    if (Status written = file_.write(piece); !written) return written.error().wrap("write cache build");
     return okStatus();
   }
   // Durable, closed and renamed over `target`; nothing is left to remove.
   Status keepAs(const std::filesystem::path& target) {
-    if (::fsync(fd_.get()) != 0) return Error("sync cache build: " + errnoText());
-    if (Status closed = fd_.close(); !closed) return closed.error().wrap("close cache build");
+    if (Status synced = file_.sync(); !synced) return synced.error().wrap("sync cache build");
+    if (Status closed = file_.close(); !closed) return closed.error().wrap("close cache build");
     if (Status renamed = install::renameEntry(path_, target); !renamed) return renamed;
     path_.clear();
     return okStatus();
   }
 
  private:
-  UniqueFd fd_;
+  WritebackFile file_;
   std::string path_;
 };
 

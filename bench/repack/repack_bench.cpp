@@ -16,6 +16,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -75,17 +76,22 @@ struct PeakMeter {
   double mib() const { return static_cast<double>(statusKiB("VmHWM") - before) / 1024.0; }
 };
 
+// Exactly `totalBytes` in all, group source included: the default size is the
+// import's own limit, which a single byte more would exceed.
 fs::path makeRawFolder(const fs::path& root, int64_t totalBytes) {
   fs::path folder = root / "raw";
   fs::create_directories(folder / "groups");
+  const std::string group = "frames = 1\n";
+  std::ofstream(folder / "groups" / "4_1_2.toml") << group;
   std::string bytes(static_cast<size_t>(kSpriteBytes), '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + 17) & 0xff);
-  int64_t files = totalBytes / kSpriteBytes;
-  for (int64_t i = 0; i < files; ++i) {
+  int64_t left = totalBytes - static_cast<int64_t>(group.size());
+  for (int64_t i = 0; left > 0; ++i) {
     bytes[0] = static_cast<char>(i);
-    std::ofstream(folder / ("sprite_" + std::to_string(i) + ".png"), std::ios::binary) << bytes;
+    size_t size = static_cast<size_t>(std::min(left, kSpriteBytes));
+    std::ofstream(folder / ("sprite_" + std::to_string(i) + ".png"), std::ios::binary) << bytes.substr(0, size);
+    left -= static_cast<int64_t>(size);
   }
-  std::ofstream(folder / "groups" / "4_1_2.toml") << "frames = 1\n";
   return folder;
 }
 

@@ -159,8 +159,8 @@ describe('raw sprite folder import', () => {
 describe('saving a verified build', () => {
   beforeEach(() => emulatorControl('POST', 'reset'));
 
-  async function completedBuild(home) {
-    await emulatorControl('POST', 'repack', { stepMs: 0, cacheBytes: 300000 });
+  async function completedBuild(home, cacheBytes = 300000) {
+    await emulatorControl('POST', 'repack', { stepMs: 0, cacheBytes });
     const { answers } = await asStaff(home, [ACTION, '["start","","{}"]']);
     return answers[0].result;
   }
@@ -213,5 +213,23 @@ describe('saving a verified build', () => {
     assert.deepEqual(refused.answers.map((a) => a.error),
       ['the full cache build has not passed verification', 'invalid cache build length']);
     assert.deepEqual(await readdir(dir), []);
+  });
+
+  it('saves a build of several writeback stretches whole, and one changed in its middle not at all', async (t) => {
+    // 20 MiB: the part file's writer hands 8 MiB stretches to the disk while
+    // the rest still arrives; the changed byte lies past the first stretch.
+    const home = await makeHome(t);
+    const job = await completedBuild(home, 20 * 1024 * 1024);
+    await emulatorControl('POST', 'faults', [{ method: 'GET', path: `${R}/${job.id}/download`, tamper: true }]);
+    const dir = path.join(home, 'out');
+    await mkdir(dir);
+    const target = path.join(dir, 'build.zip');
+    const env = await dialogAnswers(home, Array(2).fill({ dialog: 'save', path: target }));
+    const { answers } = await asStaff(home, Array(2).fill(['TalvoSaveCacheRepack', JSON.stringify([job.id])]).flat(), env);
+    assert.equal(answers[0].error, 'full cache download failed length or SHA-256 verification');
+    assert.equal(answers[1].result, target);
+    const bytes = await readFile(target);
+    assert.deepEqual([bytes.length, sha256(bytes)], [job.bytes, job.sha256]);
+    assert.deepEqual(await readdir(dir), ['build.zip']);
   });
 });
