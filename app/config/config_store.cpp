@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <system_error>
 
@@ -65,6 +66,18 @@ void loadSpotifyTokens(CredentialItemSync& item, LauncherConfig& config) {
   config.SpotifyRefreshToken = refresh;
 }
 
+// Runs `task` on a thread of its own and returns at once; get() on the
+// result waits for it. When the system refuses a thread, the task runs in
+// get() instead, on the caller's thread.
+template <class Task>
+std::future<void> startAlongside(Task task) {
+  try {
+    return std::async(std::launch::async, task);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, task);
+  }
+}
+
 }  // namespace
 
 std::filesystem::path configPath() { return installRoot() / "config.json"; }
@@ -107,45 +120,52 @@ ConfigStore::WantedSecrets ConfigStore::wantedSecrets(const LauncherConfig& conf
 
 LauncherConfig ConfigStore::loadConfig() {
   LauncherConfig config;
-  bool rewrite = false;
-  std::optional<std::string> bytes = readWholeFile(configPath());
+  std::optional<LauncherConfigFile> file;
+  if (std::optional<std::string> bytes = readWholeFile(configPath())) {
+    file = decodeLauncherConfig(*bytes);
+    config = file->config;
+  }
+
+  // The two items are separate secrets, and each step below costs a start of
+  // the credential-store tool (often 100 ms or more while the desktop is
+  // still starting). They touch different items and different fields, so
+  // the Spotify item is handled on a thread of its own while this one does
+  // the sign-in token; both finish before the keyring lock is released.
+  bool spotifyMigrated = false;
   {
     std::lock_guard<std::mutex> keyring(keyringLock_);
-    if (!bytes) {
-      if (config.RememberMe) config.Token = loadTokenOrEmpty(tokenItem_);
-      loadSpotifyTokens(spotifyItem_, config);
-    } else {
-      LauncherConfigFile file = decodeLauncherConfig(*bytes);
-      config = file.config;
-
+    std::future<void> spotifyDone = startAlongside([&] {
       // Spotify tokens left in the file by an earlier version move into the
       // credential store; otherwise the pair comes from there.
       if (!config.SpotifyAccessToken.empty() || !config.SpotifyRefreshToken.empty()) {
         if (Status saved = spotifyItem_.apply(encodeSpotifySecret(config), false); !saved) {
           logLine("secure Spotify authorization migration unavailable: " + saved.message());
         }
-        rewrite = true;
+        spotifyMigrated = true;
       } else {
         loadSpotifyTokens(spotifyItem_, config);
       }
+    });
 
-      if (config.RememberMe) {
-        if (!file.legacyToken.empty()) {
-          config.Token = file.legacyToken;
-          if (Status saved = tokenItem_.apply(config.Token, false); !saved) {
-            logLine("secure launcher authorization migration unavailable: " + saved.message());
-          }
-        } else {
-          config.Token = loadTokenOrEmpty(tokenItem_);
+    if (!file) {
+      if (config.RememberMe) config.Token = loadTokenOrEmpty(tokenItem_);
+    } else if (config.RememberMe) {
+      if (!file->legacyToken.empty()) {
+        config.Token = file->legacyToken;
+        if (Status saved = tokenItem_.apply(config.Token, false); !saved) {
+          logLine("secure launcher authorization migration unavailable: " + saved.message());
         }
       } else {
-        (void)tokenItem_.apply("", true);
+        config.Token = loadTokenOrEmpty(tokenItem_);
       }
-      // A token left in the file by an earlier version goes away now, also
-      // when remember-me is off and the token itself is discarded.
-      if (!file.legacyToken.empty()) rewrite = true;
+    } else {
+      (void)tokenItem_.apply("", true);
     }
+    spotifyDone.get();
   }
+  // Secrets left in the file by an earlier version go away now, the token
+  // also when remember-me is off and the token itself is discarded.
+  bool rewrite = spotifyMigrated || (file && !file->legacyToken.empty());
 
   {
     std::lock_guard<std::mutex> hold(lock_);

@@ -69,7 +69,21 @@ export function rssKb(pids) {
 // count once, not three times. The kernel walks every page table to compute
 // it (about 8 ms for a WebKit tree), which is why callers use it sparingly.
 export function pssKb(pids) {
-  return sumOver(pids, 'smaps_rollup', (text) => kbField(text, 'Pss'));
+  return pssSplitKb(pids).total;
+}
+
+// The same walk, split: `anon` is the part in anonymous memory (heaps, the
+// JavaScript engine, decoded images). The file-backed rest is mostly shared
+// library code, whose share moves with every other WebKit program running on
+// the machine at the time; the anonymous part does not, so it is the figure
+// to compare two builds by on a shared machine.
+export function pssSplitKb(pids) {
+  let anon = 0;
+  const total = sumOver(pids, 'smaps_rollup', (text) => {
+    anon += kbField(text, 'Pss_Anon');
+    return kbField(text, 'Pss');
+  });
+  return { total, anon };
 }
 
 function signal(pids, sig) {

@@ -3,13 +3,21 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
 //     node bench/startup/run.mjs --reference build/bench/bench_reference_webview \
 //                                --launcher build/app/talvo-launcher [--runs 7]
+//                                [--baseline /path/to/an/older/talvo-launcher]
 //
 // (`cmake --build build --target bench_startup` runs exactly that.) Both
-// programs run alternately in the same display and bus session, after one
-// warm-up each, so disk caches, the accessibility bus and machine load treat
-// them alike. Each run gets a fresh HOME, so neither finds the caches or data
-// of an earlier run. Figures are reported, never asserted: the exit status
-// only says whether every run worked.
+// programs run alternately in the same display and bus session, each round
+// starting with the next one in turn, after one warm-up each, so disk
+// caches, the accessibility bus and machine load treat them alike. Each run
+// gets a fresh HOME, so neither finds the caches or data of an earlier run.
+// Figures are reported, never asserted: the exit status only says whether
+// every run worked.
+//
+// --baseline adds a third program to the same loop: another launcher binary
+// (a copy of the build before a change), started like the launcher and in
+// turn with the other two. Its table puts the change beside the old build in
+// one paired run, which says more on a shared machine than two runs taken
+// minutes apart.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -17,7 +25,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs } from 'node:util';
 
-import { endTree, processTree, pssKb, rssKb } from './process_tree.mjs';
+import { endTree, processTree, pssSplitKb, rssKb } from './process_tree.mjs';
 import { printReport } from './report.mjs';
 
 const pollMs = 2; // resolution of the first-call time
@@ -29,12 +37,13 @@ const { values: options } = parseArgs({
   options: {
     reference: { type: 'string' },
     launcher: { type: 'string' },
+    baseline: { type: 'string' },
     runs: { type: 'string', default: '7' },
   },
 });
 const runs = Number(options.runs);
 if (!options.reference || !options.launcher || !(runs >= 1)) {
-  console.error('usage: node run.mjs --reference PATH --launcher PATH [--runs N]');
+  console.error('usage: node run.mjs --reference PATH --launcher PATH [--baseline PATH] [--runs N]');
   process.exit(2);
 }
 if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS) {
@@ -58,6 +67,9 @@ const programs = [
     line: 'shell: first page call Version',
   },
 ];
+if (options.baseline) {
+  programs.push({ ...programs[1], name: 'baseline', args: () => [options.baseline] });
+}
 
 // The run's HOME decides where both programs (and WebKit) keep their files;
 // the XDG overrides would send some of them elsewhere.
@@ -104,7 +116,7 @@ async function runOnce(program) {
   child.on('error', (error) => (exit = error.message));
   child.on('exit', (code, sig) => (exit = `exited (${sig ?? code})`));
 
-  const result = { firstCallMs: null, peakPssKb: 0, peakRssKb: 0, processes: 0, error: null };
+  const result = { firstCallMs: null, peakPssKb: 0, peakAnonPssKb: 0, peakRssKb: 0, processes: 0, error: null };
   let nextSample = 0;
   try {
     for (;;) {
@@ -114,7 +126,11 @@ async function runOnce(program) {
         const tree = processTree(child.pid);
         result.processes = Math.max(result.processes, tree.length);
         result.peakRssKb = Math.max(result.peakRssKb, rssKb(tree));
-        if (result.firstCallMs !== null) result.peakPssKb = Math.max(result.peakPssKb, pssKb(tree));
+        if (result.firstCallMs !== null) {
+          const pss = pssSplitKb(tree);
+          result.peakPssKb = Math.max(result.peakPssKb, pss.total);
+          result.peakAnonPssKb = Math.max(result.peakAnonPssKb, pss.anon);
+        }
         nextSample = now + sampleMs;
       }
       if (exit !== null) {
@@ -139,14 +155,19 @@ async function runOnce(program) {
 function describe(result) {
   if (result.error) return `FAILED: ${result.error}`;
   const mb = (kb) => (kb / 1024).toFixed(1);
-  return `first call ${result.firstCallMs.toFixed(0)} ms, peak PSS ${mb(result.peakPssKb)} MB, ` +
+  return `first call ${result.firstCallMs.toFixed(0)} ms, peak PSS ${mb(result.peakPssKb)} MB ` +
+    `(anonymous ${mb(result.peakAnonPssKb)} MB), ` +
     `peak RSS ${mb(result.peakRssKb)} MB, ${result.processes} processes`;
 }
 
 const results = new Map(programs.map((program) => [program.name, []]));
 let failed = false;
 for (let round = 0; round <= runs; round++) {
-  for (const program of programs) {
+  // Each round starts with the next program in turn, so no program always
+  // runs right after the same other one (whose exit and left-over work in
+  // the session's services it would otherwise always share).
+  const order = programs.map((_, i) => programs[(i + round) % programs.length]);
+  for (const program of order) {
     const result = await runOnce(program);
     failed ||= result.error !== null;
     const label = round === 0 ? 'warm-up' : `run ${round}`;
@@ -155,4 +176,8 @@ for (let round = 0; round <= runs; round++) {
   }
 }
 printReport(results.get('reference'), results.get('launcher'));
+if (options.baseline) {
+  printReport(results.get('baseline'), results.get('launcher'), { reference: 'baseline', goals: false });
+  printReport(results.get('reference'), results.get('baseline'), { launcher: 'baseline' });
+}
 process.exit(failed ? 1 : 0);

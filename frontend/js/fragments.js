@@ -23,13 +23,25 @@ export async function fetchFragment(url) {
   return response.text();
 }
 
+// The markup's nodes, made outside the page and with the season's icon
+// already in every marked image. An image starts loading when it gets its
+// source, so an image that entered the page with the default icon and was
+// pointed at the season's afterwards would have loaded (and the web view
+// decoded) both for nothing.
+export function parseFragment(markup) {
+  const template = document.createElement('template');
+  template.innerHTML = markup;
+  refreshAppIcons(template.content);
+  return template.content;
+}
+
 // Fetches the group in parallel and fills every slot, or fails without
 // changing any of them.
 export async function loadSlotGroup(group) {
   const markup = await Promise.all(group.map(({ url }) => fetchFragment(url)));
   group.forEach(({ slot }, index) => {
     const element = document.getElementById(slot);
-    if (element) element.outerHTML = markup[index];
+    if (element) element.replaceWith(parseFragment(markup[index]));
   });
   refreshAppIcons();
 }
@@ -44,6 +56,6 @@ export async function loadDashboardViews(names, builtAtStart) {
   if (!main) throw new Error('dashboard root is missing');
   const sections = await Promise.all(names.map((name) => (
     builtAtStart.includes(name) ? fetchFragment(`views/${name}.html`) : pendingSection(name))));
-  main.innerHTML = sections.join('\n');
+  main.replaceChildren(parseFragment(sections.join('\n')));
   refreshAppIcons();
 }

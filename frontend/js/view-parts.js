@@ -5,7 +5,7 @@
 // nor its script.
 import { applyPermissionGating } from './authority.js';
 import { refreshAppIcons } from './app-icon.js';
-import { fetchFragment } from './fragments.js';
+import { fetchFragment, parseFragment } from './fragments.js';
 import { viewParts } from './views.js';
 
 const loading = new Map(); // view name -> promise of its parts being in
@@ -32,9 +32,7 @@ function linkStylesheet(url) {
 // The fragment's section gives the placeholder its attributes and content;
 // the placeholder element itself stays, so references to it stay valid.
 function fillSection(section, markup) {
-  const template = document.createElement('template');
-  template.innerHTML = markup;
-  const loaded = template.content.querySelector('section.view');
+  const loaded = parseFragment(markup).querySelector('section.view');
   if (!loaded) throw new Error(`views/${section.dataset.view}.html has no view section`);
   for (const { name, value } of loaded.attributes) {
     if (name !== 'class') section.setAttribute(name, value);

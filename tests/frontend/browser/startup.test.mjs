@@ -2,7 +2,7 @@
 // sign-in pane, a kept sign-in, maintenance, a needed update and the repair
 // screen of a failed start.
 // Functions passed to the page run there.
-/* global window, document */
+/* global window, document, MutationObserver */
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -40,6 +40,41 @@ describe('page start', () => {
     assert.equal(await page.isEnabled('#titlebarUpdate'), true);
     assert.deepEqual(errors, []);
     await screenshot('page-sign-in');
+  });
+
+  // Every source a marked icon image ever had: the one it entered the page
+  // with and each one it was pointed away from. An image loads its source
+  // as soon as it has one, so each entry here is a load.
+  function recordIconSources() {
+    window.iconSources = [];
+    const isIcon = (node) => node.nodeType === 1 && node.matches('img[data-talvo-app-icon]');
+    new MutationObserver((records) => {
+      for (const record of records) {
+        if (record.type === 'attributes' && isIcon(record.target)) window.iconSources.push(record.oldValue);
+        for (const node of record.addedNodes) {
+          if (node.nodeType !== 1) continue;
+          for (const image of [node, ...node.querySelectorAll('img')]) if (isIcon(image)) window.iconSources.push(image.getAttribute('src'));
+        }
+      }
+    }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'], attributeOldValue: true });
+  }
+
+  it('gives the icon images of the start the season\'s picture before they enter the page', async (t) => {
+    const seasons = [[new Date(2026, 11, 17, 12), 'winter'], [new Date(2026, 9, 1, 12), 'halloween']];
+    for (const [date, season] of seasons) {
+      const { page, errors } = await openLauncherPage(t, {
+        beforeLoad: async (page) => {
+          await page.clock.install({ time: date });
+          await page.addInitScript(recordIconSources);
+        },
+      });
+      await waitForReady(page);
+      const sources = await page.evaluate(() => window.iconSources);
+      // The title bar, the sidebar and the home view, each loaded once.
+      assert.equal(sources.length, 3, `${season}: ${sources.join(', ')}`);
+      for (const source of sources) assert.equal(source, `assets/icons/${season}.png`);
+      assert.deepEqual(errors, []);
+    }
   });
 
   it('goes straight to the dashboard with a kept sign-in and opens the last tab', async (t) => {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/config/launcher_log.h"
@@ -202,6 +205,80 @@ TEST(ConfigStoreLoad, CredentialLoadFailuresGiveEmptySecretsSilently) {
     EXPECT_EQ(got.SpotifyRefreshToken, "");
     EXPECT_EQ(got.Username, "ada");
     EXPECT_EQ(f.log(), "");
+  }
+}
+
+// A credential item whose first call waits, for a bounded time, until the
+// other item's first call has begun: it tells whether the two items were
+// handled at the same time or one after the other.
+class MeetingTokenStore : public FakeTokenStore {
+ public:
+  MeetingTokenStore* partner = nullptr;
+  std::promise<void> arrived;
+  std::shared_future<void> arrival = arrived.get_future().share();
+  bool met = false;
+
+  Status Delete() override {
+    meet();
+    return FakeTokenStore::Delete();
+  }
+  Result<std::string> Load() override {
+    meet();
+    return FakeTokenStore::Load();
+  }
+  Status Save(const std::string& secret) override {
+    meet();
+    return FakeTokenStore::Save(secret);
+  }
+
+ private:
+  bool first_ = true;
+  void meet() {
+    if (!std::exchange(first_, false)) return;
+    arrived.set_value();
+    met = partner->arrival.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  }
+};
+
+// Each credential item costs a run of the Secret Service tool; at start-up
+// the two items are handled at once, whatever the file asks of them, and
+// the result is the same as one after the other.
+TEST(ConfigStoreLoad, BothCredentialItemsAreHandledAtTheSameTime) {
+  struct Case {
+    const char* name;
+    std::optional<Json> file;
+    std::vector<std::string> tokenCalls, spotifyCalls;
+    std::string token, refresh;
+  };
+  const Case cases[] = {
+      {"no file: two lookups", std::nullopt, {"load"}, {"load"}, kToken, "ref"},
+      {"old file: two migrations",
+       Json{{"token", kOtherToken}, {"spotify_refresh_token", "old-refresh"}},
+       {"save:" + kOtherToken},
+       {"save:" + Json{{"access_token", ""}, {"refresh_token", "old-refresh"}}.dump()},
+       kOtherToken,
+       "old-refresh"},
+      {"remember-me off: a delete and a lookup", Json{{"remember_me", false}}, {"delete"}, {"load"}, "", "ref"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    MeetingTokenStore tokenItem, spotifyItem;
+    tokenItem.partner = &spotifyItem;
+    spotifyItem.partner = &tokenItem;
+    tokenItem.stored = kToken;
+    spotifyItem.stored = kSpotifyPair;
+    if (c.file) writeFile(configPath(), c.file->dump());
+    ConfigStore store{tokenItem, spotifyItem};
+
+    LauncherConfig got = store.loadConfig();
+
+    EXPECT_TRUE(tokenItem.met && spotifyItem.met) << "the items were handled one after the other";
+    EXPECT_EQ(tokenItem.calls, c.tokenCalls);
+    EXPECT_EQ(spotifyItem.calls, c.spotifyCalls);
+    EXPECT_EQ(got.Token, c.token);
+    EXPECT_EQ(got.SpotifyRefreshToken, c.refresh);
+    EXPECT_EQ(store.current(), got);
   }
 }
 
