@@ -2,8 +2,9 @@
 // touches the Secret Service only when the secret really changes, and a
 // lookup that failed never turns into a delete.
 //
-// Not thread-safe: the configuration store serialises every use under its
-// keyring lock.
+// Not thread-safe: one thread at a time per object. The configuration store
+// uses its items only while it holds its keyring lock; at start-up it loads
+// its two items at once, each on a thread of its own.
 #pragma once
 
 #include <optional>
