@@ -29,6 +29,7 @@
 #include "bench/bench_table.h"
 #include "bench/emulator_control.h"
 #include "bench/install/bench_support.h"
+#include "bench/resident_memory.h"
 #include "service/launcher_fetch.h"
 #include "service/request_operations.h"
 #include "studio/raw_sprite_import.h"
@@ -51,29 +52,15 @@ int fail(const std::string& message) {
   return 1;
 }
 
-long statusKiB(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key + ":", 0) == 0) return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
-  }
-  return -1;
-}
-
-bool resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
-}
-
 // Peak resident size above the size at the call's start, in MiB.
 struct PeakMeter {
   long before = 0;
   bool start() {
     malloc_trim(0);
-    before = statusKiB("VmRSS");
-    return resetPeak();
+    before = bench::statusKiB("VmRSS");
+    return bench::resetPeak();
   }
-  double mib() const { return static_cast<double>(statusKiB("VmHWM") - before) / 1024.0; }
+  double mib() const { return static_cast<double>(bench::statusKiB("VmHWM") - before) / 1024.0; }
 };
 
 // Exactly `totalBytes` in all, group source included: the default size is the

@@ -31,6 +31,7 @@
 
 #include "base/encoded_json.h"
 #include "bench/bench_table.h"
+#include "bench/resident_memory.h"
 #include "studio/record_shape.h"
 #include "studio/studio_records.h"
 
@@ -48,20 +49,6 @@ constexpr double kMemoryGoal = 3.0;
 int fail(const std::string& message) {
   std::fprintf(stderr, "bench_studio_decode: %s\n", message.c_str());
   return 1;
-}
-
-long statusKiB(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
-  }
-  return -1;
-}
-
-bool resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
 }
 
 // A reference list of at least `size` bytes: ids with names, as the
@@ -107,12 +94,12 @@ bool measure(int rounds, const std::function<void()>& prepare, const std::functi
   for (int round = 0; round < rounds; ++round) {
     prepare();
     malloc_trim(0);
-    long before = statusKiB("VmRSS");
-    if (before < 0 || !resetPeak()) return false;
+    long before = bench::statusKiB("VmRSS");
+    if (before < 0 || !bench::resetPeak()) return false;
     auto start = Clock::now();
     if (!decode()) return false;
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    peaks.push_back(static_cast<double>(statusKiB("VmHWM") - before) / 1024.0);
+    peaks.push_back(static_cast<double>(bench::statusKiB("VmHWM") - before) / 1024.0);
   }
   out = {bench::median(times), bench::median(peaks)};
   return true;

@@ -32,6 +32,7 @@
 #include "base/random.h"
 #include "base/unique_fd.h"
 #include "bench/bench_table.h"
+#include "bench/resident_memory.h"
 #include "service/launcher_fetch.h"
 #include "service/request_operations.h"
 #include "shell/binding.h"
@@ -75,22 +76,6 @@ struct Blackhole {
     return ::connect(waiting.get(), reinterpret_cast<sockaddr*>(&address), length) == 0;
   }
 };
-
-// Kilobytes of a /proc/self/status line ("VmRSS", "VmHWM").
-long statusKiB(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
-  }
-  return -1;
-}
-
-// Resets the peak resident size to the current one (Linux 4.0 and later).
-bool resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
-}
 
 std::string base64(const std::string& bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3), '\0');
@@ -182,10 +167,10 @@ int main(int argc, char** argv) {
       // Freed memory of the last run goes back to the system first, so each
       // peak is measured from the same footing as a fresh process.
       malloc_trim(0);
-      long before = statusKiB("VmRSS");
-      if (!resetPeak()) return fail("cannot reset the peak resident size");
+      long before = bench::statusKiB("VmRSS");
+      if (!bench::resetPeak()) return fail("cannot reset the peak resident size");
       Result<shell::PageAnswer> answer = parseToo ? upload.invoke(messageArgs(text)) : upload.invoke(*parsed);
-      long peak = statusKiB("VmHWM");
+      long peak = bench::statusKiB("VmHWM");
       if (!answer) return fail("upload: " + answer.message());
       double mib = static_cast<double>(peak - before) / 1024.0;
       (parseToo ? parsedPeaks : callPeaks).push_back(mib);
