@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/encoded_json.h"
+#include "base/large_blocks.h"
 #include "bench/bench_table.h"
 #include "bench/resident_memory.h"
 #include "studio/record_shape.h"
@@ -132,6 +133,7 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mapLargeBlocksSeparately();  // as the launcher's main does
   int rounds = 5;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
