@@ -9,8 +9,11 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -167,17 +170,28 @@ TEST_F(Handoff, ALineCutShortOrTooLongIsARefusedRead) {
   }
   EXPECT_TRUE(eventually([&] { return logged("handoff: read: connection closed before a line feed"); })) << log();
 
-  // A peer that streams without end is cut off at the limit, long before
-  // its own sending ends.
+  // A peer that streams without end is cut off at the limit: its sending
+  // fails once the launcher has closed. The cap is far more than the socket
+  // buffers of both ends hold together, so sends cannot all succeed into
+  // them before the launcher acts; a launcher that stops reading without
+  // closing makes a send time out instead.
   UniqueFd peer = connectTo(listener->port());
+  const timeval sendLimit{5, 0};
+  ASSERT_EQ(::setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit), 0);
   std::string chunk(64 * 1024, 'a');
+  const size_t cap = size_t{64} << 20;
   size_t sent = 0;
-  while (sent < 64 * chunk.size()) {
+  int sendError = 0;
+  while (sent < cap) {
     ssize_t n = ::send(peer.get(), chunk.data(), chunk.size(), MSG_NOSIGNAL);
-    if (n <= 0) break;
+    if (n <= 0) {
+      sendError = errno;
+      break;
+    }
     sent += static_cast<size_t>(n);
   }
-  EXPECT_LT(sent, 64 * chunk.size()) << "the launcher stopped reading and closed";
+  EXPECT_LT(sent, cap) << "the launcher kept reading";
+  EXPECT_TRUE(sendError == EPIPE || sendError == ECONNRESET) << "the launcher closed: " << std::strerror(sendError);
   EXPECT_TRUE(eventually([&] { return logged("handoff: read: line exceeds 4096 bytes"); })) << log();
   EXPECT_TRUE(context.operations().empty());
 }
