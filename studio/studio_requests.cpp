@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <exception>
 #include <utility>
 
 #include "service/launcher_fetch.h"
