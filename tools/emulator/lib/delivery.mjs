@@ -38,13 +38,29 @@ const SETTLE_MS = 20;
 export const ENDLESS_CAP_BYTES = 1024 * 1024 * 1024;
 const ENDLESS_PIECE = Buffer.alloc(64 * 1024, 0x41);
 
+// Resolves when the response takes more bytes or goes away, and leaves no
+// listener behind either way: a large answer waits here thousands of times,
+// and every listener left on "close" would run (and search the others to
+// remove itself) when the response ends.
+function drained(res) {
+  return new Promise((resolve) => {
+    const done = () => {
+      res.off('drain', done);
+      res.off('close', done);
+      resolve();
+    };
+    res.on('drain', done);
+    res.on('close', done);
+  });
+}
+
 // An answer too large to hold: reply.stream is { length, pieces() } and each
 // piece is written once the socket took the one before.
 async function deliverStream(res, reply) {
   res.writeHead(reply.status, headersOf(reply, reply.stream.length));
   for (const piece of reply.stream.pieces()) {
     if (gone(res)) return;
-    if (!res.write(piece)) await new Promise((resolve) => { res.once('drain', resolve); res.once('close', resolve); });
+    if (!res.write(piece)) await drained(res);
   }
   if (!gone(res)) res.end();
 }
