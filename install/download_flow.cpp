@@ -10,10 +10,10 @@
 #include "base/unique_fd.h"
 #include "base/writeback_file.h"
 #include "install/artifact_check.h"
+#include "install/background_sha256.h"
 #include "install/download_exchange.h"
 #include "install/file_digest_memo.h"
 #include "install/flow_progress.h"
-#include "install/sha256_stream.h"
 #include "service/bounded_body.h"
 #include "service/talvo_transport.h"
 
@@ -64,8 +64,8 @@ class FlowReceiver : public DownloadReceiver {
     }
     if (!guarded_ && received_ + size > byteLimit_) return overLimit();
     if (Status written = file_.write(piece); !written) return written.error().wrap("write download");
-    // The protected artifact is hashed on its way to disk, so its check
-    // never reads the file back.
+    // The protected artifact is hashed on its way to disk (on a thread of
+    // its own while this one goes on), so its check never reads the file back.
     if (guarded_) digest_.update(piece);
     received_ += size;
     if (throttle_.due(ProgressThrottle::Clock::now())) emitFlowProgress(sink_, label_, received_, total_);
@@ -77,7 +77,7 @@ class FlowReceiver : public DownloadReceiver {
   int64_t received() const { return received_; }
   int64_t total() const { return total_; }
   WritebackFile& file() { return file_; }
-  Sha256Stream& digest() { return digest_; }
+  BackgroundSha256& digest() { return digest_; }
 
  private:
   Status take(const DownloadAnswer& answer) {
@@ -115,7 +115,7 @@ class FlowReceiver : public DownloadReceiver {
   WritebackFile file_;
   int64_t received_ = 0;
   int64_t total_ = 0;
-  Sha256Stream digest_;
+  BackgroundSha256 digest_;
   ProgressThrottle throttle_;
 };
 
@@ -123,8 +123,8 @@ class FlowReceiver : public DownloadReceiver {
 // file's own, the digest that of every byte written to it. Checked this way
 // the file is never read back; its digest is remembered for the checks of
 // the bundle that follow, for as long as the file stays unchanged.
-Status verifyWrittenArtifact(const UniqueFd& written, const std::filesystem::path& destination, Sha256Stream& digest,
-                             int64_t expectedSize, const std::string& expectedSha256) {
+Status verifyWrittenArtifact(const UniqueFd& written, const std::filesystem::path& destination,
+                             BackgroundSha256& digest, int64_t expectedSize, const std::string& expectedSha256) {
   struct stat info {};
   if (!written.valid() || ::fstat(written.get(), &info) != 0) {
     return Error(destination.string() + ": " + errnoText()).wrap("stat downloaded artifact");

@@ -11,9 +11,9 @@
 #include "app/config/patterns.h"
 #include "base/unique_fd.h"
 #include "base/writeback_file.h"
+#include "install/background_sha256.h"
 #include "install/download_exchange.h"
 #include "install/fs_ops.h"
-#include "install/sha256_stream.h"
 #include "service/request_headers.h"
 #include "service/request_operations.h"
 #include "service/response_error.h"
@@ -102,7 +102,7 @@ class BuildReceiver final : public install::DownloadReceiver {
   int status_ = 0;
   std::string errorBody_;
   PartFile part_;
-  install::Sha256Stream digest_;
+  install::BackgroundSha256 digest_;
   int64_t written_ = 0;
 };
 

@@ -4,8 +4,11 @@
 //     batch bodies to the same route, and the import's peak memory above its
 //     start against the 64 MiB one batch may take;
 //   - saving a verified build (default 2 GiB): the time of downloadCacheBuild
-//     (streamed to disk, hashed while written) against curl writing the same
-//     stream to a file, and its peak memory above its start.
+//     (streamed to disk, hashed while written, flushed before it is renamed
+//     into place) against curl writing the same stream to a file that is then
+//     flushed the same way (fsync, as `sync FILE` does), and its peak memory
+//     above its start. curl's time without the flush is reported beside it:
+//     then the bytes have only reached the page cache, not the disk.
 //
 //   bench_repack_client --curl PATH --emulator CONTROL_URL [--rounds N]
 //                       [--import-mib N] [--download-mib N]
@@ -13,8 +16,10 @@
 // Needs the emulator on the development build's connect-to port (run.sh
 // starts it). Figures are reported, never asserted: the exit status only says
 // whether everything ran.
+#include <fcntl.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/unique_fd.h"
 #include "bench/bench_table.h"
 #include "bench/emulator_control.h"
 #include "bench/install/bench_support.h"
@@ -256,46 +262,62 @@ int main(int argc, char** argv) {
   Result<studio::VerifiedBuild> build = studio::verifiedBuild(*status);
   if (!build) return fail("build: " + build.message());
 
-  std::vector<double> downloadMs, curlDownloadMs, downloadPeaks;
+  std::vector<double> downloadMs, curlDownloadMs, flushedCurlMs, downloadPeaks;
   fs::path ours = root / "ours.zip";
   fs::path theirs = root / "theirs.zip";
   for (int round = 1; round <= options.rounds; ++round) {
-    PeakMeter meter;
-    if (!meter.start()) return fail("cannot reset the peak resident size");
-    auto start = Clock::now();
-    Status saved = studio::downloadCacheBuild(staff, id, ours, *build);
-    double ms = millisecondsSince(start);
-    double peak = meter.mib();
-    if (!saved) return fail("download: " + saved.message());
-    fs::remove(ours);
-
-    std::vector<std::string> command = bench::curlCommand(options.curl);
-    command.insert(command.end(), {"-H", "Authorization: Bearer " + staff, "-o", theirs.string(),
-                                   studio::repackBase() + "/" + id + "/download"});
-    auto curlStart = Clock::now();
-    Result<ProcessOutcome> ran = bench::runTool(command);
-    double curlMs = millisecondsSince(curlStart);
-    if (!ran) return fail("curl: " + ran.message());
-    fs::remove(theirs);
-    downloadMs.push_back(ms);
-    curlDownloadMs.push_back(curlMs);
-    downloadPeaks.push_back(peak);
-    std::printf("round %d: download %.0f ms (peak %.1f MiB above start), curl -o %.0f ms\n", round, ms, peak, curlMs);
+    auto launcher = [&]() -> Status {
+      PeakMeter meter;
+      if (!meter.start()) return Error("cannot reset the peak resident size");
+      auto start = Clock::now();
+      Status saved = studio::downloadCacheBuild(staff, id, ours, *build);
+      downloadMs.push_back(millisecondsSince(start));
+      downloadPeaks.push_back(meter.mib());
+      if (!saved) return saved.error().wrap("download");
+      fs::remove(ours);
+      return okStatus();
+    };
+    auto reference = [&]() -> Status {
+      std::vector<std::string> command = bench::curlCommand(options.curl);
+      command.insert(command.end(), {"-H", "Authorization: Bearer " + staff, "-o", theirs.string(),
+                                     studio::repackBase() + "/" + id + "/download"});
+      auto start = Clock::now();
+      Result<ProcessOutcome> ran = bench::runTool(command);
+      curlDownloadMs.push_back(millisecondsSince(start));
+      if (!ran) return ran.error().wrap("curl");
+      UniqueFd written(::open(theirs.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!written.valid() || ::fsync(written.get()) != 0)
+        return Error("fsync " + theirs.string() + ": " + errnoText());
+      flushedCurlMs.push_back(millisecondsSince(start));
+      fs::remove(theirs);
+      return okStatus();
+    };
+    // Each side goes first every other round: a side that follows the other
+    // meets the disk and page cache the other left behind.
+    Status first = round % 2 == 1 ? launcher() : reference();
+    if (!first) return fail(first.message());
+    Status second = round % 2 == 1 ? reference() : launcher();
+    if (!second) return fail(second.message());
+    std::printf("round %d: download %.0f ms (peak %.1f MiB above start), curl -o %.0f ms, then flushed %.0f ms\n",
+                round, downloadMs.back(), downloadPeaks.back(), curlDownloadMs.back(), flushedCurlMs.back());
   }
   fs::remove_all(root);
 
   std::string importSize = std::to_string(options.importMiB) + " MiB";
   std::string downloadSize = std::to_string(options.downloadMiB) + " MiB";
-  bench::printTable("Cache build (medians of " + std::to_string(options.rounds) + " rounds)",
-                    {
-                        {"importRawSpriteFolder, " + importSize, bench::median(importMs),
-                         "curl posting the same batches", bench::median(curlImportMs), "ms", 1.3},
-                        {"the import's peak memory above its start", bench::median(importPeaks),
-                         "one batch's budget (64 MiB)", 64.0, "MiB", 1.0},
-                        {"downloadCacheBuild, " + downloadSize + " (hashed while written)", bench::median(downloadMs),
-                         "curl -o, the same stream", bench::median(curlDownloadMs), "ms", 1.1},
-                        {"the download's peak memory above its start", bench::median(downloadPeaks), "1% of the build",
-                         static_cast<double>(options.downloadMiB) / 100.0, "MiB", 1.0},
-                    });
+  bench::printTable(
+      "Cache build (medians of " + std::to_string(options.rounds) + " rounds)",
+      {
+          {"importRawSpriteFolder, " + importSize, bench::median(importMs), "curl posting the same batches",
+           bench::median(curlImportMs), "ms", 1.3},
+          {"the import's peak memory above its start", bench::median(importPeaks), "one batch's budget (64 MiB)", 64.0,
+           "MiB", 1.0},
+          {"downloadCacheBuild, " + downloadSize + " (hashed while written, flushed)", bench::median(downloadMs),
+           "curl -o, the same stream, then the file flushed", bench::median(flushedCurlMs), "ms", 1.1},
+          {"downloadCacheBuild, " + downloadSize, bench::median(downloadMs),
+           "curl -o alone (the bytes left in the page cache)", bench::median(curlDownloadMs), "ms", 0},
+          {"the download's peak memory above its start", bench::median(downloadPeaks), "1% of the build",
+           static_cast<double>(options.downloadMiB) / 100.0, "MiB", 1.0},
+      });
   return 0;
 }
