@@ -6,12 +6,12 @@
 
 namespace talvo::install {
 
-BackgroundSha256::BackgroundSha256() { filling_.reserve(kChunkBytes); }
-
 BackgroundSha256::~BackgroundSha256() { stopWorker(); }
 
 void BackgroundSha256::update(std::string_view bytes) {
-  if (finished_) return;
+  if (finished_ || bytes.empty()) return;
+  // Taken on first use: a digest that never sees a byte costs nothing.
+  if (filling_.capacity() < kChunkBytes) filling_.reserve(kChunkBytes);
   while (!bytes.empty()) {
     size_t take = std::min(bytes.size(), kChunkBytes - filling_.size());
     filling_.append(bytes.data(), take);

@@ -33,7 +33,7 @@ class BackgroundSha256 {
   static constexpr size_t kChunkBytes = 1 << 20;
   static constexpr size_t kChunks = 4;
 
-  BackgroundSha256();
+  BackgroundSha256() = default;
   ~BackgroundSha256();
   BackgroundSha256(const BackgroundSha256&) = delete;
   BackgroundSha256& operator=(const BackgroundSha256&) = delete;
