@@ -88,6 +88,11 @@ fs::path makeRawFolder(const fs::path& root, int64_t totalBytes) {
   return folder;
 }
 
+// Outside the timing: what one side left on its way to the disk (dirty
+// pages, the discards of a removed file) is done before the other starts, so
+// neither pays for the other's writes.
+void settleDisk() { ::sync(); }
+
 // The batch bodies the import sends, written to files, for curl to send again.
 Result<std::vector<fs::path>> captureBatches(const fs::path& folder, const fs::path& into) {
   const std::string fakeId(32, '0');
@@ -232,6 +237,7 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(folder);
   fs::remove_all(root / "batches");
+  settleDisk();
 
   // The download: one build of the chosen size, saved by both sides each round.
   if (auto reset = emulator.call("POST", "/reset"); !reset) return fail(reset.message());
@@ -275,6 +281,7 @@ int main(int argc, char** argv) {
       downloadPeaks.push_back(meter.mib());
       if (!saved) return saved.error().wrap("download");
       fs::remove(ours);
+      settleDisk();
       return okStatus();
     };
     auto reference = [&]() -> Status {
@@ -290,6 +297,7 @@ int main(int argc, char** argv) {
         return Error("fsync " + theirs.string() + ": " + errnoText());
       flushedCurlMs.push_back(millisecondsSince(start));
       fs::remove(theirs);
+      settleDisk();
       return okStatus();
     };
     // Each side goes first every other round: a side that follows the other
