@@ -1,8 +1,14 @@
 #include "bench/install/client_bench.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/json.h"
+#include "base/unique_fd.h"
 #include "bench/install/bench_support.h"
 #include "install/client_bundle.h"
 #include "install/client_install.h"
@@ -50,36 +56,56 @@ Result<double> installClientOurs(const service::LauncherPayloadFull& document) {
   return took;
 }
 
-Result<double> installClientTools(const service::LauncherPayloadFull& document, const std::string& curl, bool hash) {
+namespace {
+
+// fsync of the file or directory at `path`.
+Status flushPath(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid() || ::fsync(fd.get()) != 0) return Error("fsync " + path.string() + ": " + errnoText());
+  return okStatus();
+}
+
+}  // namespace
+
+Result<double> installClientTools(const service::LauncherPayloadFull& document, const std::string& curl,
+                                  AfterCurl after) {
   std::filesystem::path root = freshRoot("client-tools");
   std::filesystem::create_directories(root);
   const service::LauncherClientRelease& client = document.Client;
   std::string signatureUrl = client.URL + ".ed25519";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {client.ManifestURL, "Talvo.jar.release.json"},
+      {client.ManifestSignatureURL, "Talvo.jar.release.json.ed25519"},
+      {client.URL, "Talvo.jar"},
+      {signatureUrl, "Talvo.jar.ed25519"}};
   std::vector<std::string> download = curlCommand(curl);
-  for (const auto& [url, file] : {std::pair{client.ManifestURL, "Talvo.jar.release.json"},
-                                  {client.ManifestSignatureURL, "Talvo.jar.release.json.ed25519"},
-                                  {client.URL, "Talvo.jar"},
-                                  {signatureUrl, "Talvo.jar.ed25519"}}) {
-    download.insert(download.end(), {"-o", (root / file).string(), url});
-  }
+  for (const auto& [url, file] : files) download.insert(download.end(), {"-o", (root / file).string(), url});
   std::string jar = (root / "Talvo.jar").string();
 
   auto start = Clock::now();
   Result<ProcessOutcome> fetched = runTool(download);
-  if (!hash) {
+  if (after == AfterCurl::Sha256sum) {
+    Result<ProcessOutcome> hashed = fetched ? runTool({"sha256sum", jar}) : fetched;
     double took = millisecondsSince(start);
-    std::error_code error;
-    auto size = std::filesystem::file_size(jar, error);
     removeRoot(root);
-    if (!fetched) return fetched.error();
-    if (error || static_cast<int64_t>(size) != client.Size) return Error("curl brought the wrong size");
+    if (!hashed) return hashed.error();
+    if (!hashed->stdoutBytes.starts_with(client.SHA256)) return Error("sha256 mismatch");
     return took;
   }
-  Result<ProcessOutcome> hashed = fetched ? runTool({"sha256sum", jar}) : fetched;
+  Status flushed = okStatus();
+  if (fetched && after == AfterCurl::Flush) {
+    for (const auto& [url, file] : files) {
+      if (flushed) flushed = flushPath(root / file);
+    }
+    if (flushed) flushed = flushPath(root);
+  }
   double took = millisecondsSince(start);
+  std::error_code error;
+  auto size = std::filesystem::file_size(jar, error);
   removeRoot(root);
-  if (!hashed) return hashed.error();
-  if (!hashed->stdoutBytes.starts_with(client.SHA256)) return Error("sha256 mismatch");
+  if (!fetched) return fetched.error();
+  if (!flushed) return flushed.error();
+  if (error || static_cast<int64_t>(size) != client.Size) return Error("curl brought the wrong size");
   return took;
 }
 

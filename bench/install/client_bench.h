@@ -20,10 +20,16 @@ Result<service::LauncherPayloadFull> publishLargeClient(const std::string& contr
 // root, without a package payload; milliseconds.
 Result<double> installClientOurs(const service::LauncherPayloadFull& document);
 
+// What follows curl in installClientTools.
+enum class AfterCurl {
+  Nothing,    // curl alone: the bytes downloaded, nothing checked or flushed
+  Flush,      // then every file and their directory flushed (fsync), as an install must
+  Sha256sum,  // then sha256sum of the client against the document's digest
+};
+
 // The same files with the tools: one curl process for the four release
-// files, then (`hash`) sha256sum for the client against the document's
-// digest; without `hash` curl alone: the bytes downloaded, nothing checked.
+// files, then what `after` says.
 Result<double> installClientTools(const service::LauncherPayloadFull& document, const std::string& curl,
-                                  bool hash = true);
+                                  AfterCurl after = AfterCurl::Sha256sum);
 
 }  // namespace talvo::bench

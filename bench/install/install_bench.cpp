@@ -202,11 +202,12 @@ int main(int argc, char** argv) {
   }
   std::printf("\nclient release %s: %.1f MB\n", document->Client.Version.c_str(),
               static_cast<double>(document->Client.Size) / 1e6);
-  ran =
-      ran &&
-      compare("client", "ensureClient, first install", rounds, [&] { return installClientOurs(*document); },
-              {{"curl alone (the four files)", [&] { return installClientTools(*document, curl, false); }, kClientGoal},
-               {"curl + sha256sum", [&] { return installClientTools(*document, curl); }, 0}});
+  ran = ran && compare("client", "ensureClient, first install", rounds, [&] { return installClientOurs(*document); },
+                       {{"curl alone (the four files)",
+                         [&] { return installClientTools(*document, curl, AfterCurl::Nothing); }, kClientGoal},
+                        {"curl, then the files flushed",
+                         [&] { return installClientTools(*document, curl, AfterCurl::Flush); }, 0},
+                        {"curl + sha256sum", [&] { return installClientTools(*document, curl); }, 0}});
   ran = ran && compare("first run (the preparation flow)", "runPreparationFlow", rounds, firstRunOurs,
                        {{"curl + sha256sum + unzip + mv, then curl + sha256sum",
                          [&] { return firstRunTools(*document, curl); }, kGoal}});
