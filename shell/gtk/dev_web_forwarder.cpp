@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 #include "shell/soup_peer.h"
@@ -85,6 +86,13 @@ struct Tunnel {
   GSocketConnection* upstream = nullptr;
 };
 
+// A CONNECT whose answer waits until the web view's network process holds
+// the certificate allowed for the host.
+struct PendingConnect {
+  SoupServerMessage* message = nullptr;  // referenced
+  GSocketConnection* upstream = nullptr;
+};
+
 void onSpliced(GObject*, GAsyncResult* result, gpointer data) {
   g_io_stream_splice_finish(result, nullptr);
   g_object_unref(G_OBJECT(data));  // the page's side of the tunnel
@@ -111,6 +119,22 @@ void freeTunnel(gpointer data, GClosure*) {
   auto* tunnel = static_cast<Tunnel*>(data);
   if (tunnel->upstream != nullptr) g_object_unref(tunnel->upstream);
   delete tunnel;
+}
+
+void answerConnect(SoupServerMessage* message, GSocketConnection* upstream) {
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  g_signal_connect_data(message, "wrote-body", G_CALLBACK(onWroteAnswer), new Tunnel{upstream}, freeTunnel,
+                        GConnectFlags{});
+  soup_server_message_unpause(message);
+}
+
+void onAllowedBarrier(GObject* manager, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingConnect> pending(static_cast<PendingConnect*>(data));
+  // Only the answer's arrival matters, not the data it lists.
+  GList* listed = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+  g_list_free_full(listed, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+  answerConnect(pending->message, pending->upstream);
+  g_object_unref(pending->message);
 }
 
 void onRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
@@ -144,9 +168,15 @@ void onRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable*
     reply(message, SOUP_STATUS_BAD_GATEWAY, error);
     return;
   }
-  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-  g_signal_connect_data(message, "wrote-body", G_CALLBACK(onWroteAnswer), new Tunnel{upstream}, freeTunnel,
-                        GConnectFlags{});
+  // The allowance travels to the network process as a message of its own,
+  // while the tunnel's TLS handshake would start as soon as the 200 reached
+  // it: a handshake that wins that race fails, and the frame stays empty.
+  // The network process handles its messages in order, so once it answered
+  // a data request sent after the allowance, the allowance is in place.
+  soup_server_message_pause(message);
+  auto* pending = new PendingConnect{SOUP_SERVER_MESSAGE(g_object_ref(message)), upstream};
+  webkit_website_data_manager_fetch(webkit_web_context_get_website_data_manager(state->context),
+                                    WEBKIT_WEBSITE_DATA_HSTS_CACHE, nullptr, onAllowedBarrier, pending);
 }
 
 gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {

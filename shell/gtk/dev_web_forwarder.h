@@ -8,8 +8,9 @@
 // Trust: before a tunnel opens, the forwarder makes its own TLS handshake
 // with the emulator under the requested host name, checked against the
 // development CA file alone; only a certificate that chains to that CA and
-// names the host is then allowed for that host in the web context. Any other
-// host, or an emulator whose certificate fails, gets no tunnel.
+// names the host is then allowed for that host in the web context, and the
+// tunnel opens once the web view's network process has that allowance. Any
+// other host, or an emulator whose certificate fails, gets no tunnel.
 //
 // Only the same user's processes are served: every accepted connection's
 // peer is looked up in the kernel's socket table (base/socket_owner.h) and
