@@ -67,10 +67,19 @@ async function shot(name) {
 }
 
 // The button's answer text (it changes back after a few seconds).
-const buttonSays = (driver, id, test, what) => waitFor(async () => {
-  const text = await textOf(driver, id);
-  return test(text) && text;
-}, { what });
+// A time-out names every text the button showed meanwhile.
+async function buttonSays(driver, id, test, what) {
+  const seen = [];
+  try {
+    return await waitFor(async () => {
+      const text = await textOf(driver, id);
+      if (seen.at(-1) !== text) seen.push(text);
+      return test(text) && text;
+    }, { what });
+  } catch (error) {
+    throw new Error(`${error.message}; the button showed ${JSON.stringify(seen)}`);
+  }
+}
 
 describe('the log viewer in the launcher window', () => {
   it('streams a flood, filters, pauses, clears, exports, uploads and shows a crash', async (t) => {
@@ -174,6 +183,10 @@ describe('the log viewer in the launcher window', () => {
     assert.deepEqual(cleared.map((row) => row.msg.replace(/^.*\] INFO /, '')), ['after the clear']);
 
     // Upload: the link of the finished upload lands on the clipboard.
+    // The export's answer widens its button until it changes back, about
+    // when the test gets here, and the Upload button beside it moves then:
+    // a click aimed before that move lands next to the button.
+    await buttonSays(driver, 'logsExport', (text) => text === 'Export', 'the export button to show its label again');
     await driver.findElement({ id: 'logsUpload' }).click();
     await buttonSays(driver, 'logsUpload', (text) => text === 'Link copied!', 'the upload link to be copied');
     const { uploads } = await emulatorControl('GET', 'log-uploads');
