@@ -157,6 +157,10 @@ describe('the log viewer in the launcher window', () => {
     assert.match(saved, /^\[20:00:00\] INFO {2}session-latest\.txt — .*odd \(x paren line\n$/);
     const asked = (await readFile(path.join(home, 'dialog-answers.log'), 'utf8')).trim().split('\n').map((line) => JSON.parse(line));
     assert.deepEqual(asked.map((entry) => entry.dialog), ['message', 'save']);
+    // The export's answer widens its button, and the action buttons wrap,
+    // until it changes back a few seconds later: a click aimed at a button
+    // just before that change lands beside it once the row has moved.
+    await buttonSays(driver, 'logsExport', (text) => text === 'Export', 'the export button to show its label again');
 
     // Pause: polls add nothing until Resume, which catches up.
     await setFilter(driver, 'pause marker');
@@ -183,10 +187,6 @@ describe('the log viewer in the launcher window', () => {
     assert.deepEqual(cleared.map((row) => row.msg.replace(/^.*\] INFO /, '')), ['after the clear']);
 
     // Upload: the link of the finished upload lands on the clipboard.
-    // The export's answer widens its button until it changes back, about
-    // when the test gets here, and the Upload button beside it moves then:
-    // a click aimed before that move lands next to the button.
-    await buttonSays(driver, 'logsExport', (text) => text === 'Export', 'the export button to show its label again');
     await driver.findElement({ id: 'logsUpload' }).click();
     await buttonSays(driver, 'logsUpload', (text) => text === 'Link copied!', 'the upload link to be copied');
     const { uploads } = await emulatorControl('GET', 'log-uploads');
