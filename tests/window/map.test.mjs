@@ -9,7 +9,7 @@ import { describe, it } from 'node:test';
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
 import {
-  pane, screenshotDisplay, signInThroughWindow, openLauncherWindow, waitFor,
+  pane, readLog, screenshotDisplay, signInThroughWindow, openLauncherWindow, waitFor,
 } from '../support/window.mjs';
 
 const STAFF = { email: 'staff@talvo.test', password: 'staff-demo-pass', name: 'Demo Staff' };
@@ -28,7 +28,14 @@ describe('world map in the launcher window', () => {
 
     await driver.findElement({ css: '#sidebar [data-view="map"]' }).click();
     await waitFor(async () => (await mapStatus(driver)) === 'Explore terrain, objects and NPCs',
-      { timeoutMs: 30000, what: 'the map frame to report ready' });
+      { timeoutMs: 30000, what: 'the map frame to report ready' }).catch(async (error) => {
+      // What the view and the launcher's log said, for a failure seen only in CI.
+      const notice = await driver.executeScript('return document.getElementById("mapNotice")?.textContent ?? null');
+      const forwarder = (await readLog(home)).split('\n').filter((line) => line.includes('forwarder'));
+      await screenshotDisplay('window-map-failed');
+      throw new Error(`${error.message}; status ${JSON.stringify(await mapStatus(driver))}, notice ${JSON.stringify(notice)}, ` +
+        `forwarder log ${JSON.stringify(forwarder.slice(-5))}`);
+    });
     const frame = await driver.findElement({ id: 'mapFrame' });
     assert.equal(await frame.getAttribute('src'), 'https://talvo.test/map');
     assert.equal(await driver.executeScript('return document.getElementById("mapNotice").classList.contains("hide")'), true);
