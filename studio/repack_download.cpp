@@ -5,15 +5,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "app/config/patterns.h"
 #include "base/unique_fd.h"
-#include "base/writeback_file.h"
-#include "install/background_sha256.h"
 #include "install/download_exchange.h"
 #include "install/fs_ops.h"
+#include "install/hashed_file_writer.h"
 #include "service/request_headers.h"
 #include "service/request_operations.h"
 #include "service/response_error.h"
@@ -26,37 +26,44 @@ namespace {
 constexpr std::chrono::seconds kDownloadTime{1800};
 const char* const kVerificationFailed = "full cache download failed length or SHA-256 verification";
 
-// The part file beside the target: removed on every way out unless kept.
+// The part file beside the target, written and hashed as the bytes arrive:
+// removed on every way out unless kept.
 class PartFile {
  public:
   ~PartFile() {
-    (void)file_.close();
+    if (file_) (void)file_->close();
     if (!path_.empty()) ::unlink(path_.c_str());
   }
 
   Status create(const std::filesystem::path& target) {
     std::string name = (target.parent_path() / ".talvo-cache-XXXXXX.part").string();
-    file_ = WritebackFile(UniqueFd(::mkostemps(name.data(), 5, O_CLOEXEC)));
-    if (!file_.valid()) return Error("create " + name + ": " + errnoText());
+    UniqueFd fd(::mkostemps(name.data(), 5, O_CLOEXEC));
+    if (!fd.valid()) return Error("create " + name + ": " + errnoText());
     path_ = name;
+    file_ = std::make_unique<install::HashedFileWriter>(std::move(fd));
     return okStatus();
   }
-  bool open() const { return file_.valid(); }
+  bool open() const { return file_ != nullptr; }
   Status write(std::string_view piece) {
-    if (Status written = file_.write(piece); !written) return written.error().wrap("write cache build");
+    if (Status written = file_->write(piece); !written) return written.error().wrap("write cache build");
     return okStatus();
   }
-  // Durable, closed and renamed over `target`; nothing is left to remove.
+  // Everything written and durable: the SHA-256 of the bytes.
+  Result<std::string> finish() {
+    Result<std::string> digest = file_->finish();
+    if (!digest) return digest.error().wrap("write cache build");
+    return digest;
+  }
+  // Closed and renamed over `target`; nothing is left to remove.
   Status keepAs(const std::filesystem::path& target) {
-    if (Status synced = file_.sync(); !synced) return synced.error().wrap("sync cache build");
-    if (Status closed = file_.close(); !closed) return closed.error().wrap("close cache build");
+    if (Status closed = file_->close(); !closed) return closed.error().wrap("close cache build");
     if (Status renamed = install::renameEntry(path_, target); !renamed) return renamed;
     path_.clear();
     return okStatus();
   }
 
  private:
-  WritebackFile file_;
+  std::unique_ptr<install::HashedFileWriter> file_;
   std::string path_;
 };
 
@@ -82,7 +89,6 @@ class BuildReceiver final : public install::DownloadReceiver {
     }
     // One byte past the length is enough to know it is wrong.
     if (written_ + static_cast<int64_t>(piece.size()) > build_.bytes) return Error(kVerificationFailed);
-    digest_.update(piece);
     written_ += static_cast<int64_t>(piece.size());
     return part_.write(piece);
   }
@@ -91,8 +97,10 @@ class BuildReceiver final : public install::DownloadReceiver {
   const std::string& errorBody() const { return errorBody_; }
 
   Status finish() {
-    Result<std::string> digest = digest_.finish();
-    if (written_ != build_.bytes || !digest || *digest != build_.sha256) return Error(kVerificationFailed);
+    if (written_ != build_.bytes) return Error(kVerificationFailed);
+    Result<std::string> digest = part_.finish();
+    if (!digest) return digest.error();
+    if (*digest != build_.sha256) return Error(kVerificationFailed);
     return part_.keepAs(target_);
   }
 
@@ -102,7 +110,6 @@ class BuildReceiver final : public install::DownloadReceiver {
   int status_ = 0;
   std::string errorBody_;
   PartFile part_;
-  install::BackgroundSha256 digest_;
   int64_t written_ = 0;
 };
 

@@ -215,9 +215,10 @@ describe('saving a verified build', () => {
     assert.deepEqual(await readdir(dir), []);
   });
 
-  it('saves a build of several writeback stretches whole, and one changed in its middle not at all', async (t) => {
-    // 20 MiB: the part file's writer hands 8 MiB stretches to the disk while
-    // the rest still arrives; the changed byte lies past the first stretch.
+  it('saves a build of several writer chunks whole, and one changed in its middle not at all', async (t) => {
+    // 20 MiB: more 4 MiB chunks than the part file's writer holds, so they
+    // are written, hashed and reused while the rest still arrives; the
+    // changed byte lies past the first chunk.
     const home = await makeHome(t);
     const job = await completedBuild(home, 20 * 1024 * 1024);
     await emulatorControl('POST', 'faults', [{ method: 'GET', path: `${R}/${job.id}/download`, tamper: true }]);
