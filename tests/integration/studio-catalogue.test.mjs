@@ -7,7 +7,7 @@ import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
-import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
+import { recorded, requestsOf, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const PLAYER = ['player@talvo.test', 'player-demo-pass', '', false];
@@ -152,7 +152,7 @@ const WITHOUT_SIGN_IN = new Set(['CacheGetActiveSource', 'CacheItemIconURL', 'Ca
 async function loginTraffic(home, login) {
   await emulatorControl('POST', 'reset');
   await runRows(home, login, []);
-  return (await emulatorControl('GET', 'requests')).length;
+  return (await requestsOf(home)).length;
 }
 
 describe('studio catalogue conformance', () => {
@@ -165,7 +165,7 @@ describe('studio catalogue conformance', () => {
     const answers = await runRows(home, STAFF, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
 
-    const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip));
+    const sent = recorded((await requestsOf(home)).slice(skip));
     assert.deepEqual(sent, ROUTES.flatMap(sentOf), 'requests in call order');
     ROUTES.forEach((row, i) => {
       const answer = answers[i];

@@ -9,7 +9,7 @@ import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
 import { invokeUntil, makeHome } from '../support/launcher-tools.mjs';
-import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
+import { recorded, requestsOf, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const D = '/api/launcher/admin/talvo-definitions';
@@ -96,11 +96,11 @@ describe('authoritative definitions and stores conformance', () => {
   it('sends exactly the request of every row, and nothing for a local refusal', async (t) => {
     const home = await makeHome(t);
     await runRows(home, STAFF, []);
-    const skip = (await emulatorControl('GET', 'requests')).length;
+    const skip = (await requestsOf(home)).length;
     await emulatorControl('POST', 'reset');
     const answers = await runRows(home, STAFF, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
-    const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip));
+    const sent = recorded((await requestsOf(home)).slice(skip));
     assert.deepEqual(sent, ROUTES.flatMap(sentOf), 'requests in call order');
     ROUTES.forEach((row, i) => {
       const name = `${row.call}(${JSON.stringify(row.args).slice(1, 60)})`;

@@ -9,7 +9,7 @@ import { beforeEach, describe, it } from 'node:test';
 import { npcToml, parseNpcToml } from '../../tools/emulator/lib/npc-drafts.mjs';
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
-import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
+import { recorded, requestsOf, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const N = '/api/launcher/admin/cache/npcs';
@@ -87,14 +87,14 @@ const ROUTES = [
   { call: 'CacheSaveNpc', args: [2, ''], sends: ['PUT', `${N}/2`, { toml: '' }], error: 'missing field toml' },
 ];
 
-async function requestsSince(skip) {
-  return (await emulatorControl('GET', 'requests')).slice(skip);
+async function requestsSince(home, skip) {
+  return (await requestsOf(home)).slice(skip);
 }
 
 async function loginTraffic(home) {
   await emulatorControl('POST', 'reset');
   await runRows(home, STAFF, []);
-  const count = (await emulatorControl('GET', 'requests')).length;
+  const count = (await requestsOf(home)).length;
   await emulatorControl('POST', 'reset');
   return count;
 }
@@ -107,7 +107,7 @@ describe('studio NPC editing conformance', () => {
     const skip = await loginTraffic(home);
     const answers = await runRows(home, STAFF, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
-    assert.deepEqual(recorded(await requestsSince(skip)), ROUTES.flatMap(sentOf), 'requests in call order');
+    assert.deepEqual(recorded(await requestsSince(home, skip)), ROUTES.flatMap(sentOf), 'requests in call order');
     ROUTES.forEach((row, i) => {
       const answer = answers[i];
       const name = `${row.call}(${JSON.stringify(row.args).slice(1, -1)})`;
@@ -151,7 +151,7 @@ describe('studio NPC editing conformance', () => {
       { call: 'CacheValidateNpc', args: [1, turning] },
     ]);
     assert.equal(saved.error, undefined);
-    const put = (await requestsSince(skip)).find((r) => r.method === 'PUT');
+    const put = (await requestsSince(home, skip)).find((r) => r.method === 'PUT');
     assert.deepEqual(JSON.parse(put.body), { definition: NULLS, expected_revision: read.result.revision });
     assert.match(put.body, /"morph":null/);
     assert.match(put.body, /"actions":\[null,"Talk-to",null\]/);

@@ -12,7 +12,7 @@ import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
 import { invoke, makeHome } from '../support/launcher-tools.mjs';
-import { recorded } from '../support/studio-table.mjs';
+import { recorded, requestsOf } from '../support/studio-table.mjs';
 
 const STAFF = JSON.stringify(['staff@talvo.test', 'staff-demo-pass', '', false]);
 const R = '/api/launcher/admin/cache/sprite-groups/repack';
@@ -51,7 +51,7 @@ const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 async function signedInTraffic(home) {
   await emulatorControl('POST', 'reset');
   await invoke(home, ['Login', STAFF]);
-  const skip = (await emulatorControl('GET', 'requests')).length;
+  const skip = (await requestsOf(home)).length;
   await emulatorControl('POST', 'reset');
   return skip;
 }
@@ -88,7 +88,7 @@ describe('cache build conformance', () => {
     await emulatorControl('POST', 'repack', { stepMs: 60000 });
     const { answers } = await asStaff(home, ROUTES.flatMap((row) => [callOf(row), JSON.stringify(row.args)]));
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map(callOf));
-    const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip));
+    const sent = recorded((await requestsOf(home)).slice(skip));
     assert.deepEqual(sent, ROUTES.filter((row) => row.sends).map((row) => row.sends), 'requests in call order');
     ROUTES.forEach((row, i) => {
       const name = `${callOf(row)}(${JSON.stringify(row.args).slice(1, -1)})`;
@@ -124,7 +124,7 @@ describe('raw sprite folder import', () => {
     assert.equal(answers[0].error, undefined);
     assert.deepEqual([answers[0].result.files, answers[0].result.ignored], [502, 1]);
 
-    const sent = (await emulatorControl('GET', 'requests')).slice(skip);
+    const sent = (await requestsOf(home)).slice(skip);
     assert.deepEqual(sent.map((r) => [r.method, r.path]), [['POST', `${R}/begin-import`], ['POST', `${R}/import-files`],
       ['POST', `${R}/import-files`], ['POST', `${R}/finish-import`]]);
     const [, first, second, finish] = sent.map((r) => JSON.parse(r.body));
@@ -147,7 +147,7 @@ describe('raw sprite folder import', () => {
     const { answers } = await asStaff(home, ['TalvoImportRawSpriteFolder', 'TalvoImportRawSpriteFolder'], env);
     assert.equal(answers[0].error, 'raw import batch 2 was rejected');
     assert.deepEqual([answers[1].error, answers[1].result], [undefined, null]);
-    const sent = (await emulatorControl('GET', 'requests')).slice(skip);
+    const sent = (await requestsOf(home)).slice(skip);
     const id = JSON.parse(sent[0].body) && JSON.parse(sent[1].body).id;
     assert.deepEqual(sent.map((r) => [r.method, r.path]), [['POST', `${R}/begin-import`], ['POST', `${R}/import-files`],
       ['POST', `${R}/import-files`], ['DELETE', `${R}/raw/${id}`]]);

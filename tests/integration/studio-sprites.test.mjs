@@ -10,7 +10,7 @@ import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
 import { makeHome } from '../support/launcher-tools.mjs';
-import { recorded, runRows, sentOf } from '../support/studio-table.mjs';
+import { recorded, requestsOf, runRows, sentOf } from '../support/studio-table.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
 const G = '/api/launcher/admin/cache/sprite-groups';
@@ -84,7 +84,7 @@ const ROUTES = [
 async function loginTraffic(home) {
   await emulatorControl('POST', 'reset');
   await runRows(home, STAFF, []);
-  return (await emulatorControl('GET', 'requests')).length;
+  return (await requestsOf(home)).length;
 }
 
 describe('sprite group conformance', () => {
@@ -96,7 +96,7 @@ describe('sprite group conformance', () => {
     await emulatorControl('POST', 'reset');
     const answers = await runRows(home, STAFF, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
-    const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip), { rawBodies: true });
+    const sent = recorded((await requestsOf(home)).slice(skip), { rawBodies: true });
     assert.deepEqual(sent, ROUTES.flatMap(sentOf), 'requests in call order');
     ROUTES.forEach((row, i) => {
       const name = `${row.call}(${JSON.stringify(row.args).slice(1, -1).slice(0, 80)})`;

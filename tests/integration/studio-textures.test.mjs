@@ -10,6 +10,7 @@ import { beforeEach, describe, it } from 'node:test';
 
 import { emulatorControl } from '../support/emulator.mjs';
 import { invoke, makeHome } from '../support/launcher-tools.mjs';
+import { requestsOf } from '../support/studio-table.mjs';
 import { encodeRgbaPng } from '../../tools/emulator/lib/texture-png.mjs';
 
 const STAFF = ['staff@talvo.test', 'staff-demo-pass', '', false];
@@ -79,11 +80,11 @@ describe('studio texture conformance', () => {
   it('sends exactly the request of every row, and nothing for a local refusal', async (t) => {
     const home = await makeHome(t);
     await run(home, []);
-    const skip = (await emulatorControl('GET', 'requests')).length;
+    const skip = (await requestsOf(home)).length;
     await emulatorControl('POST', 'reset');
     const answers = await run(home, ROUTES);
     assert.deepEqual(answers.map((a) => a.method), ROUTES.map((row) => row.call));
-    const sent = recorded((await emulatorControl('GET', 'requests')).slice(skip));
+    const sent = recorded((await requestsOf(home)).slice(skip));
     assert.deepEqual(sent, ROUTES.filter((row) => row.sends).map((row) => row.sends));
     ROUTES.forEach((row, i) => {
       const name = `${row.call}(${JSON.stringify(row.args).slice(1, 60)})`;

@@ -3,7 +3,10 @@
 // services must have received for it: one [method, path, body?] or a list of
 // them. These helpers run the rows and read back what was recorded.
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 
+import { emulatorControl } from './emulator.mjs';
 import { invoke } from './launcher-tools.mjs';
 
 // The rows as talvo-invoke arguments: each method name, then its arguments.
@@ -11,6 +14,15 @@ export const callArgs = (rows) => rows.flatMap((row) => [row.call, JSON.stringif
 
 // The requests a row expects, as a list (empty for a local refusal).
 export const sentOf = (row) => (row.sends === undefined ? [] : Array.isArray(row.sends[0]) ? row.sends : [row.sends]);
+
+// The requests the emulator recorded from the launcher on `home`, which
+// names its install in every request: a request of a process that was still
+// ending when a test reset the emulator (an earlier test's) is recorded
+// after the reset, and is no request of this test.
+export async function requestsOf(home) {
+  const { install_uuid: install } = JSON.parse(await readFile(path.join(home, 'Talvo', 'config.json'), 'utf8'));
+  return (await emulatorControl('GET', 'requests')).filter((r) => r.headers?.['x-install-uuid'] === install);
+}
 
 // The emulator's recorded requests as [method, path] and, when there was
 // one, the body: parsed as JSON, or the text itself with `rawBodies`.
