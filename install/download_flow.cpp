@@ -5,15 +5,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include "base/unique_fd.h"
 #include "base/writeback_file.h"
 #include "install/artifact_check.h"
-#include "install/background_sha256.h"
 #include "install/download_exchange.h"
 #include "install/file_digest_memo.h"
 #include "install/flow_progress.h"
+#include "install/hashed_file_writer.h"
 #include "service/bounded_body.h"
 #include "service/talvo_transport.h"
 
@@ -63,10 +64,11 @@ class FlowReceiver : public DownloadReceiver {
                    " bytes, want " + std::to_string(expectedSize_));
     }
     if (!guarded_ && received_ + size > byteLimit_) return overLimit();
-    if (Status written = file_.write(piece); !written) return written.error().wrap("write download");
-    // The protected artifact is hashed on its way to disk (on a thread of
-    // its own while this one goes on), so its check never reads the file back.
-    if (guarded_) digest_.update(piece);
+    // The protected artifact is hashed on its way to disk (both on threads
+    // of their own while this one goes on), so its check never reads the
+    // file back.
+    Status written = hashed_ ? hashed_->write(piece) : plain_.write(piece);
+    if (!written) return written.error().wrap("write download");
     received_ += size;
     if (throttle_.due(ProgressThrottle::Clock::now())) emitFlowProgress(sink_, label_, received_, total_);
     return okStatus();
@@ -76,8 +78,9 @@ class FlowReceiver : public DownloadReceiver {
   int status() const { return status_; }
   int64_t received() const { return received_; }
   int64_t total() const { return total_; }
-  WritebackFile& file() { return file_; }
-  BackgroundSha256& digest() { return digest_; }
+  // The file of an unprotected download, and of a protected one.
+  WritebackFile& plainFile() { return plain_; }
+  HashedFileWriter& hashedFile() { return *hashed_; }
 
  private:
   Status take(const DownloadAnswer& answer) {
@@ -94,8 +97,16 @@ class FlowReceiver : public DownloadReceiver {
     }
     // An announced size over the limit is refused before anything is written.
     if (!guarded_ && answer.contentLength > byteLimit_) return overLimit();
-    file_ = WritebackFile(UniqueFd(::open(destination_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)));
-    if (!file_.valid()) return Error("open " + destination_.string() + ": " + errnoText());
+    UniqueFd fd(::open(destination_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid()) return Error("open " + destination_.string() + ": " + errnoText());
+    // The protected artifact (the client) is written past the page cache;
+    // the others (the runtime archive) are unpacked right after, so they
+    // stay in it.
+    if (guarded_) {
+      hashed_ = std::make_unique<HashedFileWriter>(std::move(fd));
+    } else {
+      plain_ = WritebackFile(std::move(fd));
+    }
     total_ = answer.contentLength > 0 ? answer.contentLength : expectedSize_;
     return okStatus();
   }
@@ -112,10 +123,10 @@ class FlowReceiver : public DownloadReceiver {
   int status_ = 0;
   bool refusedAnswer_ = false;
   std::optional<service::BoundedBody> errorBody_;
-  WritebackFile file_;
+  WritebackFile plain_;
+  std::unique_ptr<HashedFileWriter> hashed_;
   int64_t received_ = 0;
   int64_t total_ = 0;
-  BackgroundSha256 digest_;
   ProgressThrottle throttle_;
 };
 
@@ -124,15 +135,13 @@ class FlowReceiver : public DownloadReceiver {
 // the file is never read back; its digest is remembered for the checks of
 // the bundle that follow, for as long as the file stays unchanged.
 Status verifyWrittenArtifact(const UniqueFd& written, const std::filesystem::path& destination,
-                             BackgroundSha256& digest, int64_t expectedSize, const std::string& expectedSha256) {
+                             const std::string& sha256, int64_t expectedSize, const std::string& expectedSha256) {
   struct stat info {};
   if (!written.valid() || ::fstat(written.get(), &info) != 0) {
     return Error(destination.string() + ": " + errnoText()).wrap("stat downloaded artifact");
   }
-  Result<std::string> sha256 = digest.finish();
-  if (!sha256) return sha256.error().wrap("hash downloaded artifact");
-  if (Status checked = checkArtifact(info.st_size, *sha256, expectedSize, expectedSha256); !checked) return checked;
-  (void)clientDigestMemo().remember(written.get(), *sha256);
+  if (Status checked = checkArtifact(info.st_size, sha256, expectedSize, expectedSha256); !checked) return checked;
+  (void)clientDigestMemo().remember(written.get(), sha256);
   return okStatus();
 }
 
@@ -174,19 +183,23 @@ Status downloadFlow(const std::string& url, const std::filesystem::path& destina
   if (end.stopped) return *end.stopped;
   if (end.failed) return *end.failed;
 
-  if (Status synced = receiver.file().sync(); !synced) return synced.error().wrap("sync download");
   if (!guarded) {
-    if (Status closed = receiver.file().close(); !closed) return closed.error().wrap("close download");
+    WritebackFile& file = receiver.plainFile();
+    if (Status synced = file.sync(); !synced) return synced.error().wrap("sync download");
+    if (Status closed = file.close(); !closed) return closed.error().wrap("close download");
     emitFlowFinal(sink, label, receiver.received(), receiver.total());
     return okStatus();
   }
+  HashedFileWriter& file = receiver.hashedFile();
+  Result<std::string> sha256 = file.finish();
+  if (!sha256) return sha256.error().wrap("write download");
+  if (Status synced = file.sync(); !synced) return synced.error().wrap("sync download");
   // The file stays open through a second descriptor until its digest is
   // remembered, so the memo records the very file that was written and
   // closed without error.
-  UniqueFd written(::fcntl(receiver.file().get(), F_DUPFD_CLOEXEC, 0));
-  if (Status closed = receiver.file().close(); !closed) return closed.error().wrap("close download");
-  if (Status verified = verifyWrittenArtifact(written, destination, receiver.digest(), expectedSize, expectedSha256);
-      !verified) {
+  UniqueFd written(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
+  if (Status closed = file.close(); !closed) return closed.error().wrap("close download");
+  if (Status verified = verifyWrittenArtifact(written, destination, *sha256, expectedSize, expectedSha256); !verified) {
     return verified;
   }
   emitFlowFinal(sink, label, receiver.received(), receiver.total());

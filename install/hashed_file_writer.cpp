@@ -30,7 +30,7 @@ HashedFileWriter::HashedFileWriter(UniqueFd fd) : fd_(std::move(fd)) {
 HashedFileWriter::~HashedFileWriter() { stopWorkers(); }
 
 Status HashedFileWriter::write(std::string_view bytes) {
-  if (finished_) return Error("write: the file was already finished");
+  if (finished_) return Error("the file was already finished");
   while (!bytes.empty()) {
     if (!filling_) {
       if (Status taken = takeChunk(); !taken) return taken;
@@ -56,7 +56,7 @@ Status HashedFileWriter::takeChunk() {
     // Reserved once, so the workers' references into it never move.
     chunks_.reserve(kChunks);
     void* memory = std::aligned_alloc(kAlignment, kChunkBytes);
-    if (memory == nullptr) return Error("write: no memory for a chunk");
+    if (memory == nullptr) return Error("no memory for a chunk");
     Chunk chunk;
     chunk.data = std::unique_ptr<char, void (*)(void*)>(static_cast<char*>(memory), std::free);
     chunks_.push_back(std::move(chunk));
@@ -173,14 +173,14 @@ Status HashedFileWriter::writeChunk(const Chunk& chunk) {
       if (wrote < 0 && errno == EINTR) continue;
       // The flag was taken but direct writes are not: the page cache it is.
       if (wrote < 0 && errno == EINVAL && !wroteDirect_) break;
-      if (wrote < 0) return Error("write: " + errnoText());
-      if (wrote == 0) return Error("write: short write");
+      if (wrote < 0) return Error(errnoText());
+      if (wrote == 0) return Error("short write");
       done += static_cast<size_t>(wrote);
       wroteDirect_ = true;
       if (done % kAlignment != 0) break;  // a short write left an unaligned rest
     }
     if (done < chunk.size) {
-      if (!setDirect(fd_.get(), false)) return Error("write: " + errnoText());
+      if (!setDirect(fd_.get(), false)) return Error(errnoText());
       direct_ = false;
     }
   }
@@ -193,22 +193,26 @@ Status HashedFileWriter::writeBuffered(const char* data, size_t size, int64_t of
     size_t piece = std::min(kBufferedPiece, size - done);
     ssize_t wrote = ::pwrite(fd_.get(), data + done, piece, offset + static_cast<int64_t>(done));
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return Error("write: " + errnoText());
-    if (wrote == 0) return Error("write: short write");
+    if (wrote < 0) return Error(errnoText());
+    if (wrote == 0) return Error("short write");
     done += static_cast<size_t>(wrote);
   }
   return okStatus();
 }
 
 Result<std::string> HashedFileWriter::finish() {
-  if (finished_) return Error("write: the file was already finished");
+  if (finished_) return Error("the file was already finished");
   finished_ = true;
   if (filling_ && chunks_[*filling_].size > 0) handOver();
   filling_.reset();  // an empty chunk is simply left unused
   stopWorkers();
   if (writeError_) return *writeError_;
-  if (::fsync(fd_.get()) != 0) return Error("fsync: " + errnoText());
   return digest_.finish();
+}
+
+Status HashedFileWriter::sync() {
+  if (::fsync(fd_.get()) != 0) return Error(errnoText());
+  return okStatus();
 }
 
 }  // namespace talvo::install

@@ -57,15 +57,20 @@ class HashedFileWriter {
 
   bool valid() const { return fd_.valid(); }
 
-  // Adds `bytes` (copied: the caller may reuse them at once). Errors: an
-  // earlier chunk's write failed ("write: <cause>"), or no memory for a
-  // chunk; nothing more is written then.
+  int get() const { return fd_.get(); }
+
+  // Adds `bytes` (copied: the caller may reuse them at once). Errors: the
+  // cause of an earlier chunk's failed write ("short write", the system's
+  // text), or "no memory for a chunk"; nothing more is written then.
   Status write(std::string_view bytes);
 
-  // Writes what is left, waits for both workers and flushes the file (data
-  // and size): the SHA-256 of everything written, as Sha256Stream gives
-  // it. Errors: "write: <cause>", "fsync: <cause>". Once.
+  // Writes what is left and waits for both workers: the SHA-256 of
+  // everything written, as Sha256Stream gives it. Errors: as write(), or
+  // "the file was already finished".
   Result<std::string> finish();
+
+  // fsync: data and size on stable storage. Errors: the system's text.
+  Status sync();
 
   // Closes the file (its error, if any); the destructor closes it otherwise.
   Status close() { return fd_.close(); }

@@ -48,14 +48,15 @@ class PartFile {
     if (Status written = file_->write(piece); !written) return written.error().wrap("write cache build");
     return okStatus();
   }
-  // Everything written and durable: the SHA-256 of the bytes.
+  // Everything written: the SHA-256 of the bytes.
   Result<std::string> finish() {
     Result<std::string> digest = file_->finish();
     if (!digest) return digest.error().wrap("write cache build");
     return digest;
   }
-  // Closed and renamed over `target`; nothing is left to remove.
+  // Durable, closed and renamed over `target`; nothing is left to remove.
   Status keepAs(const std::filesystem::path& target) {
+    if (Status synced = file_->sync(); !synced) return synced.error().wrap("sync cache build");
     if (Status closed = file_->close(); !closed) return closed.error().wrap("close cache build");
     if (Status renamed = install::renameEntry(path_, target); !renamed) return renamed;
     path_.clear();

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "base/random.h"
-#include "install/background_sha256.h"
 #include "install/file_digest.h"
 #include "install/sha256_stream.h"
 #include "tests/unit/install/install_test_support.h"
@@ -62,47 +60,6 @@ TEST(Sha256Stream, PiecesGiveTheDigestOfTheWhole) {
   Sha256Stream empty;
   EXPECT_EQ(empty.finish().value(), oneShotSHA256(""));
   EXPECT_FALSE(empty.finish().ok()) << "a digest is finished once";
-}
-
-// The digest computed on the worker equals the one-shot digest for streams
-// that never fill a chunk, end on a chunk's edge or run through every chunk
-// several times (so the worker must hand chunks back for the stream to go
-// on), in the pieces a TLS reader hands over and in others.
-TEST(BackgroundSha256, GivesTheDigestOfTheWholeStream) {
-  constexpr size_t chunk = BackgroundSha256::kChunkBytes;
-  std::string bytes = randomBytes(BackgroundSha256::kChunks * chunk * 3 + 17).value_or("");
-  ASSERT_FALSE(bytes.empty());
-  for (size_t length : {size_t{0}, size_t{1}, chunk - 1, chunk, chunk + 1, bytes.size()}) {
-    for (size_t piece : {size_t{16384}, size_t{999983}, 3 * chunk + 1}) {
-      std::string_view stream = std::string_view(bytes).substr(0, length);
-      BackgroundSha256 digest;
-      for (size_t at = 0; at < stream.size(); at += piece) {
-        digest.update(stream.substr(at, piece));
-        digest.update("");
-      }
-      Result<std::string> result = digest.finish();
-      ASSERT_TRUE(result.ok()) << result.message();
-      EXPECT_EQ(*result, oneShotSHA256(std::string(stream))) << length << " bytes in pieces of " << piece;
-      EXPECT_FALSE(digest.finish().ok()) << "a digest is finished once";
-    }
-  }
-}
-
-// The caller reuses its buffer as soon as update() returns (libcurl does),
-// so what is hashed must be a copy taken then.
-TEST(BackgroundSha256, HashesTheBytesAsTheyWereWhenAdded) {
-  std::string original = randomBytes(3 * BackgroundSha256::kChunkBytes + 5).value_or("");
-  ASSERT_FALSE(original.empty());
-  std::string buffer;
-  BackgroundSha256 digest;
-  for (size_t at = 0; at < original.size(); at += 16384) {
-    buffer.assign(original, at, 16384);
-    digest.update(buffer);
-    std::fill(buffer.begin(), buffer.end(), 'x');
-  }
-  Result<std::string> result = digest.finish();
-  ASSERT_TRUE(result.ok()) << result.message();
-  EXPECT_EQ(*result, oneShotSHA256(original));
 }
 
 TEST(FileSHA256, MissingFileIsAnOpenError) {

@@ -72,6 +72,7 @@ TEST(HashedFileWriter, WritesAndHashesTheWholeStream) {
       Result<std::string> digest = writer.finish();
       ASSERT_TRUE(digest.ok()) << digest.message();
       EXPECT_EQ(*digest, oneShotSHA256(stream)) << length << " bytes in pieces of " << piece;
+      ASSERT_TRUE(writer.sync().ok());
       ASSERT_TRUE(writer.close().ok());
       EXPECT_TRUE(readWhole(path) == stream) << length << " bytes in pieces of " << piece;
       EXPECT_FALSE(writer.finish().ok()) << "a file is finished once";
@@ -138,7 +139,7 @@ TEST(HashedFileWriter, AFailedWriteReachesTheCaller) {
       failed = writer.write(piece);
     }
     ASSERT_FALSE(failed.ok()) << "every write of a full device succeeded";
-    EXPECT_EQ(failed.message(), "write: No space left on device");
+    EXPECT_EQ(failed.message(), "No space left on device");
     EXPECT_FALSE(writer.finish().ok());
   }
   {
@@ -146,7 +147,7 @@ TEST(HashedFileWriter, AFailedWriteReachesTheCaller) {
     ASSERT_TRUE(writer.write(piece).ok());  // less than a chunk: written at the finish
     Result<std::string> digest = writer.finish();
     ASSERT_FALSE(digest.ok());
-    EXPECT_EQ(digest.message(), "write: No space left on device");
+    EXPECT_EQ(digest.message(), "No space left on device");
   }
 }
 
