@@ -17,35 +17,18 @@
 namespace talvo::install {
 namespace {
 
+using testing::readFile;
 using testing::TempDir;
 
 std::string oneShotSHA256(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xf];
-  }
-  return hex;
+  return hexEncode(std::string(reinterpret_cast<char*>(digest), length));
 }
 
 UniqueFd createFile(const std::filesystem::path& path) {
   return UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-}
-
-std::string readWhole(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  return bytes;
 }
 
 // Streams that end before a block, on a block's or a chunk's edge, or run
@@ -74,7 +57,7 @@ TEST(HashedFileWriter, WritesAndHashesTheWholeStream) {
       EXPECT_EQ(*digest, oneShotSHA256(stream)) << length << " bytes in pieces of " << piece;
       ASSERT_TRUE(writer.sync().ok());
       ASSERT_TRUE(writer.close().ok());
-      EXPECT_TRUE(readWhole(path) == stream) << length << " bytes in pieces of " << piece;
+      EXPECT_TRUE(readFile(path) == stream) << length << " bytes in pieces of " << piece;
       EXPECT_FALSE(writer.finish().ok()) << "a file is finished once";
       EXPECT_FALSE(writer.write("x").ok()) << "nothing is added after the finish";
     }
@@ -98,7 +81,7 @@ TEST(HashedFileWriter, TakesTheBytesAsTheyWereWhenAdded) {
   ASSERT_TRUE(digest.ok()) << digest.message();
   EXPECT_EQ(*digest, oneShotSHA256(original));
   ASSERT_TRUE(writer.close().ok());
-  EXPECT_TRUE(readWhole(dir / "file") == original);
+  EXPECT_TRUE(readFile(dir / "file") == original);
 }
 
 // The point of the writer: on a filesystem with direct I/O the full chunks
