@@ -70,9 +70,13 @@ async function checkForLauncherUpdate() {
 async function start() {
   startAppIconClock();
   installAuthorityGlobals();
+  // The native side answers its first call only once its own start is over,
+  // so the call goes out while the first fragments load.
+  const connecting = initializeNativeBackend({ webHost });
+  connecting.catch(() => {}); // awaited below, after the fragments
   await loadSlotGroup(FIRST_GROUP);
   wireTitlebar();
-  shell.backend = await initializeNativeBackend({ webHost });
+  shell.backend = await connecting;
   // The modules of the sign-in pane and the dashboard load while the update
   // check runs; only the ones above stand before the first native call.
   const dashboard = import('./dashboard-start.js');

@@ -176,7 +176,6 @@ Status runShell(ShellOptions options) {
   gtk_window_set_default_size(window, opts.width, opts.height);
   gtk_window_set_decorated(window, FALSE);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  setWindowIcon(window, opts.iconPng);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   run->view = createWebView(*run, webContext, content);
@@ -199,6 +198,9 @@ Status runShell(ShellOptions options) {
 
   gtk_widget_show_all(run->window);
   webkit_web_view_load_uri(run->view, (run->pageOrigin + "/index.html").c_str());
+  // Decoding the 512-pixel icon takes the main thread a while; until the
+  // load above is under way, WebKit cannot start its processes.
+  setWindowIcon(window, opts.iconPng);
 
   gtk_main();
 

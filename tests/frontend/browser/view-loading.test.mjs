@@ -1,8 +1,9 @@
 // What the page loads when: before its first native call only the modules
-// of the updating pane and the title bar; a dashboard view's fragment,
-// stylesheets and module the first time the view opens, complete and
-// passing the accessibility audit; and the sign-in pane looks the same
-// whether or not every view has been loaded.
+// of the updating pane and the title bar, all asked for by the document
+// itself, and the call goes out while the first fragments load; a dashboard
+// view's fragment, stylesheets and module the first time the view opens,
+// complete and passing the accessibility audit; and the sign-in pane looks
+// the same whether or not every view has been loaded.
 // Functions passed to the page run there.
 /* global window, document, DOMParser */
 import assert from 'node:assert/strict';
@@ -14,7 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { applyScheme, settle } from '../support/appearance.mjs';
 import { seriousFindings } from '../support/axe.mjs';
 import {
-  PLAYER, openDashboard, openLauncherPage, signInPage, startBrowser, stopBrowser, waitForReady,
+  PLAYER, openDashboard, openLauncherPage, pane, signInPage, startBrowser, stopBrowser, waitForReady,
 } from '../support/browser.mjs';
 
 const frontend = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../frontend');
@@ -64,7 +65,7 @@ describe('start-up loading', () => {
     });
     await waitForReady(page);
     const early = await page.evaluate(() => window.loadedAtFirstCall);
-    assert.ok(early.includes('views/_titlebar.html') && early.includes('views/_updating.html'), early.join(' '));
+    assert.ok(early.includes('js/updating-pane.js') && early.includes('js/titlebar.js'), early.join(' '));
     const tooEarly = early.filter((file) => (file.startsWith('views/') && !file.startsWith('views/_titlebar') && !file.startsWith('views/_updating')) ||
       ['js/dashboard-start.js', 'js/home.js', 'js/sign-in.js', 'js/account/account-view.js', 'js/sidebar.js', 'vendor/qrcode.js',
         'css/editors.css', 'css/settings.css', 'css/map.css', 'css/texture.css', 'css/sprite.css'].includes(file));
@@ -78,6 +79,44 @@ describe('start-up loading', () => {
     const lazy = VIEW_LIST.filter((view) => !BUILT_AT_START.includes(view));
     assert.deepEqual(lazy.filter((view) => loaded.includes(`views/${view}.html`)), []);
     assert.deepEqual(await page.$$eval('main.main > section.view[data-parts="pending"]', (sections) => sections.map((s) => s.dataset.view)), lazy);
+  });
+
+  it('asks for the version while the first fragments still load, and ends the start once they are in', async (t) => {
+    let askedWhileHeld = null;
+    const { page, errors } = await openLauncherPage(t, {
+      // The title bar's fragment is held back until the page has called the
+      // native side (at most five seconds, so a page that waits for the
+      // fragment first still ends).
+      beforeLoad: (page) => page.route('**/views/_titlebar.html', async (route) => {
+        askedWhileHeld = await page.waitForFunction(() => window.talvoFake.callsTo('Version').length > 0, null, { timeout: 5000 })
+          .then(() => true, () => false);
+        await route.continue();
+      }),
+    });
+    await waitForReady(page);
+    assert.equal(askedWhileHeld, true);
+    assert.equal(await pane(page), 'login');
+    assert.match(await page.locator('#titlebarVersion').innerText(), /^v3\.10/);
+    assert.deepEqual(errors, []);
+  });
+
+  it('has every module of the first call asked for by the document itself', async (t) => {
+    const { page } = await openLauncherPage(t, {
+      setup: () => window.talvoFake.answer('Version', () => {
+        window.modulesAtFirstCall ??= performance.getEntriesByType('resource')
+          .filter((entry) => entry.name.endsWith('.js'))
+          .map(({ name, startTime, responseEnd }) => ({ file: new URL(name).pathname.slice(1), startTime, responseEnd }));
+        return '3.10';
+      }),
+    });
+    await waitForReady(page);
+    const modules = await page.evaluate(() => window.modulesAtFirstCall);
+    const app = modules.find(({ file }) => file === 'js/app.js');
+    const imported = modules.filter(({ file }) => file !== 'js/app.js');
+    assert.ok(app && imported.length >= 10, modules.map(({ file }) => file).join(', '));
+    // An import found in app.js's source can only be asked for once that
+    // source has arrived; a preloaded module is asked for before.
+    assert.deepEqual(imported.filter(({ startTime }) => startTime >= app.responseEnd).map(({ file }) => file), []);
   });
 });
 
