@@ -64,8 +64,9 @@ class ShellContext {
   // until the button is released. Nothing happens without a window.
   virtual void beginMoveDrag() {}
   // Sets the icon of the launcher's window (every toplevel titled "Talvo
-  // Launcher") from a PNG file, the next time the GUI loop is idle. A file
-  // that can't be loaded leaves the icon as it was. Nothing without a window.
+  // Launcher") from a PNG file, the next time the GUI loop is idle; the file
+  // is read and decoded on the calling thread. A file that can't be loaded
+  // leaves the icon as it was. Nothing without a window.
   virtual void setWindowIcon(const std::string& pngPath) { (void)pngPath; }
 
   // Native dialogs. Call them from a worker task: they block that task until

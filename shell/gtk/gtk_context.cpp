@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <future>
+#include <memory>
 #include <string_view>
 
 #include "build_settings.h"
@@ -115,14 +116,18 @@ T GtkShellContext::onMainAndWait(std::function<T()> task, T whenGone) {
 }
 
 void GtkShellContext::setWindowIcon(const std::string& pngPath) {
-  mainThread_->post([pngPath] {
+  // Decoded here, on the caller's task: a 512-pixel PNG decoded on the main
+  // thread would hold up the page's requests, which that thread answers. A
+  // file that cannot be loaded leaves the icon as it is. Held shared, so a
+  // task dropped at exit still releases it.
+  std::shared_ptr<GdkPixbuf> icon(gdk_pixbuf_new_from_file(pngPath.c_str(), nullptr), g_object_unref);
+  if (!icon) return;
+  mainThread_->post([icon] {
     GList* windows = gtk_window_list_toplevels();
     for (GList* item = windows; item != nullptr; item = item->next) {
       GtkWindow* window = GTK_WINDOW(item->data);
       const char* title = gtk_window_get_title(window);
-      if (title != nullptr && std::string_view(title) == "Talvo Launcher") {
-        gtk_window_set_icon_from_file(window, pngPath.c_str(), nullptr);
-      }
+      if (title != nullptr && std::string_view(title) == "Talvo Launcher") gtk_window_set_icon(window, icon.get());
     }
     g_list_free(windows);
   });
