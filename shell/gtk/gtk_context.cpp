@@ -10,6 +10,7 @@
 #include "build_settings.h"
 #include "shell/dialog_answers.h"
 #include "shell/gtk/dialogs.h"
+#include "shell/gtk/window_icon.h"
 #include "shell/page_json.h"
 
 namespace talvo::shell {
@@ -116,18 +117,17 @@ T GtkShellContext::onMainAndWait(std::function<T()> task, T whenGone) {
 }
 
 void GtkShellContext::setWindowIcon(const std::string& pngPath) {
-  // Decoded here, on the caller's task: a 512-pixel PNG decoded on the main
-  // thread would hold up the page's requests, which that thread answers. A
-  // file that cannot be loaded leaves the icon as it is. Held shared, so a
-  // task dropped at exit still releases it.
-  std::shared_ptr<GdkPixbuf> icon(gdk_pixbuf_new_from_file(pngPath.c_str(), nullptr), g_object_unref);
-  if (!icon) return;
-  mainThread_->post([icon] {
+  // Read and scaled here, on the caller's task: a 512-pixel PNG decoded on
+  // the main thread would hold up the page's requests, which that thread
+  // answers. A file that cannot be loaded leaves the icon as it is.
+  std::shared_ptr<const WindowIcons> icons = WindowIcons::fromFile(pngPath);
+  if (!icons) return;
+  mainThread_->post([icons] {
     GList* windows = gtk_window_list_toplevels();
     for (GList* item = windows; item != nullptr; item = item->next) {
       GtkWindow* window = GTK_WINDOW(item->data);
       const char* title = gtk_window_get_title(window);
-      if (title != nullptr && std::string_view(title) == "Talvo Launcher") gtk_window_set_icon(window, icon.get());
+      if (title != nullptr && std::string_view(title) == "Talvo Launcher") icons->apply(window);
     }
     g_list_free(windows);
   });

@@ -15,6 +15,7 @@
 #include "shell/gtk/gtk_main_thread.h"
 #include "shell/gtk/scheme_handler.h"
 #include "shell/gtk/script_bridge.h"
+#include "shell/gtk/window_icon.h"
 #include "shell/navigation_policy.h"
 
 namespace talvo::shell {
@@ -31,19 +32,6 @@ struct ShellRun {
   std::unique_ptr<GtkShellContext> context;
   std::unique_ptr<DevWebForwarder> devForwarder;  // development builds only
 };
-
-void setWindowIcon(GtkWindow* window, const std::string& png) {
-  if (png.empty()) return;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (loader == nullptr) return;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, pixbuf);
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
-  }
-  g_object_unref(loader);
-}
 
 std::string requestUri(WebKitURIRequest* request) {
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
@@ -198,9 +186,9 @@ Status runShell(ShellOptions options) {
 
   gtk_widget_show_all(run->window);
   webkit_web_view_load_uri(run->view, (run->pageOrigin + "/index.html").c_str());
-  // Decoding the 512-pixel icon takes the main thread a while; until the
+  // Decoding and scaling the icon takes the main thread a while; until the
   // load above is under way, WebKit cannot start its processes.
-  setWindowIcon(window, opts.iconPng);
+  if (auto icons = WindowIcons::fromPng(opts.iconPng)) icons->apply(window);
 
   gtk_main();
 
