@@ -19,12 +19,16 @@ constexpr std::array<int, 5> kSizes = {128, 64, 48, 32, 16};
 
 std::shared_ptr<const WindowIcons> WindowIcons::scaledFrom(GdkPixbuf* art) {
   GList* icons = nullptr;
+  // Art no larger than the largest size is the largest icon as it is.
+  if (std::max(gdk_pixbuf_get_width(art), gdk_pixbuf_get_height(art)) <= kSizes.front()) {
+    icons = g_list_append(icons, g_object_ref(art));
+  }
   GdkPixbuf* previous = art;
   for (int size : kSizes) {
     int width = gdk_pixbuf_get_width(previous);
     int height = gdk_pixbuf_get_height(previous);
-    if (width <= size && height <= size) continue;  // never scaled up
-    int longer = width > height ? width : height;
+    int longer = std::max(width, height);
+    if (longer <= size) continue;  // never scaled up
     // Each size is made from the one before; scaling down, the bilinear
     // filter averages the source pixels each new pixel covers.
     GdkPixbuf* icon = gdk_pixbuf_scale_simple(previous, std::max(1, width * size / longer),
@@ -33,8 +37,6 @@ std::shared_ptr<const WindowIcons> WindowIcons::scaledFrom(GdkPixbuf* art) {
     icons = g_list_append(icons, icon);
     previous = icon;
   }
-  // Art no larger than the smallest size is the icon as it is.
-  if (icons == nullptr) icons = g_list_append(icons, g_object_ref(art));
   return std::shared_ptr<const WindowIcons>(new WindowIcons(icons));
 }
 

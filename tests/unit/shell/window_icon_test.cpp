@@ -30,10 +30,10 @@ TEST(WindowIcons, ScalesTheArtDownToTheWindowManagersSizesNeverUp) {
   };
   const Case cases[] = {
       {512, 512, "128x128 64x64 48x48 32x32 16x16"},  // the season's art
-      {100, 100, "64x64 48x48 32x32 16x16"},
-      {512, 256, "128x64 64x32 48x24 32x16 16x8"},  // the aspect stays
-      {64, 64, "48x48 32x32 16x16"},                // never the art's own size twice
-      {12, 12, "12x12"},                            // smaller than every size: as it is
+      {512, 256, "128x64 64x32 48x24 32x16 16x8"},    // the aspect stays
+      {100, 100, "100x100 64x64 48x48 32x32 16x16"},  // small art is the largest icon
+      {64, 64, "64x64 48x48 32x32 16x16"},            // and never comes twice
+      {12, 12, "12x12"},                              // never scaled up
   };
   for (const Case& c : cases) {
     auto icons = WindowIcons::fromPng(png(c.width, c.height));
