@@ -14,14 +14,14 @@ namespace {
 // Large reads keep the system-call count low, small enough to stay in the
 // processor's cache between the read and the hash; SHA-256 itself is the
 // cost.
-constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kDigestChunk = 256 * 1024;
 
 }  // namespace
 
 Result<std::string> descriptorSHA256(int fd, const std::filesystem::path& shownPath) {
   Sha256Stream digest;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  std::vector<char> buffer(kChunk);
+  std::vector<char> buffer(kDigestChunk);
   while (true) {
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {

@@ -14,7 +14,7 @@
 namespace talvo::install {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kCopyChunk = 64 * 1024;
 
 Status lstatEntry(const std::filesystem::path& path, struct stat& info) {
   if (::lstat(path.c_str(), &info) != 0) return Error("lstat " + path.string() + ": " + errnoText());
@@ -34,7 +34,7 @@ Result<std::vector<std::filesystem::path>> sortedEntries(const std::filesystem::
 }
 
 Status copyData(int from, int to, const std::filesystem::path& source, const std::filesystem::path& destination) {
-  std::vector<char> buffer(kChunk);
+  std::vector<char> buffer(kCopyChunk);
   while (true) {
     ssize_t n = ::read(from, buffer.data(), buffer.size());
     if (n < 0) {

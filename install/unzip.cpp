@@ -15,7 +15,7 @@
 namespace talvo::install {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kUnzipChunk = 64 * 1024;
 constexpr mode_t kDefaultFileMode = 0666;
 
 struct ArchiveClose {
@@ -91,7 +91,7 @@ Status unzipTo(const std::filesystem::path& archivePath, const std::filesystem::
   if (!root.has_filename() && root.has_parent_path() && root != root.root_path()) root = root.parent_path();
 
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  std::vector<char> buffer(kChunk);
+  std::vector<char> buffer(kUnzipChunk);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);

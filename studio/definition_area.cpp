@@ -10,11 +10,9 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
-constexpr Seconds kPreviewTimeout{30};
 // The services back up the files, write them and restart the game service
 // before they answer.
-constexpr Seconds kPublishTimeout{290};
+constexpr Seconds kDefinitionPublishTimeout{290};
 constexpr size_t kMaxPreviewIds = 100;
 
 const std::string kBase = "/admin/talvo-definitions/";
@@ -90,7 +88,7 @@ Result<Json> DefinitionArea::TalvoDefinitionPublish(std::string planToken) {
   if (!bearer) return bearer.error();
   if (planToken.empty()) return Error("a reviewed authoritative definition plan is required");
   return postRecord(studioURL(kBase + "publish"), Json{{"planToken", planToken}, {"confirm", true}}, *bearer,
-                    kPublishTimeout, kMiB, records::kDefinitionPublication);
+                    kDefinitionPublishTimeout, kMiB, records::kDefinitionPublication);
 }
 
 shell::MethodTable DefinitionArea::boundMethods() {

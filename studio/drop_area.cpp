@@ -6,9 +6,7 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
-constexpr Seconds kPreviewTimeout{30};
-constexpr Seconds kPublishTimeout{45};
+constexpr Seconds kDropPublishTimeout{45};
 
 std::string dropsURL(const std::string& rest) { return studioURL("/admin/npc-drops" + rest); }
 
@@ -78,7 +76,7 @@ Result<Json> DropArea::NpcDropPublish(std::string planToken, bool confirm) {
   auto bearer = token();
   if (!bearer) return bearer.error();
   Json body{{"plan_token", planToken}, {"confirm", confirm}};
-  return exchangeObject("POST", dropsURL("/publish"), &body, *bearer, kPublishTimeout, kMiB);
+  return exchangeObject("POST", dropsURL("/publish"), &body, *bearer, kDropPublishTimeout, kMiB);
 }
 
 shell::MethodTable DropArea::boundMethods() {

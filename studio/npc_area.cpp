@@ -13,9 +13,6 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
-constexpr Seconds kSendTimeout{15};
-
 // Ids are formatted as integers, so nothing from the page can add a path
 // segment; a negative id reaches the services as such where no local check
 // applies.

@@ -9,13 +9,8 @@
 #include "studio/studio_urls.h"
 
 namespace talvo::studio {
-namespace {
-
-constexpr Seconds kReadTimeout{10};
 
 std::string placementsURL(const std::string& rest) { return studioURL("/admin/npc-placements" + rest); }
-
-}  // namespace
 
 Result<std::string> PlacementArea::token() const {
   std::string token = session_.token();

@@ -62,4 +62,7 @@ class PlacementArea {
   identity::SessionState& session_;
 };
 
+// The placements collection's URL followed by `rest` (already escaped).
+std::string placementsURL(const std::string& rest);
+
 }  // namespace talvo::studio

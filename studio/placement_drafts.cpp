@@ -8,12 +8,8 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
 constexpr Seconds kDraftTimeout{15};
-constexpr Seconds kPreviewTimeout{30};
-constexpr Seconds kPublishTimeout{110};
-
-std::string placementsURL(const std::string& rest) { return studioURL("/admin/npc-placements" + rest); }
+constexpr Seconds kPlacementPublishTimeout{110};
 
 }  // namespace
 
@@ -54,7 +50,7 @@ Result<Json> PlacementArea::NpcPlacementPreview(std::vector<std::string> draftId
 
 Result<Json> PlacementArea::NpcPlacementPublish(std::string planToken, bool confirm) {
   Json body{{"plan_token", planToken}, {"confirm", confirm}};
-  return exchangeObject("POST", placementsURL("/publish"), &body, session_.token(), kPublishTimeout, kMiB);
+  return exchangeObject("POST", placementsURL("/publish"), &body, session_.token(), kPlacementPublishTimeout, kMiB);
 }
 
 }  // namespace talvo::studio

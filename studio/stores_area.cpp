@@ -6,7 +6,6 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
 constexpr int64_t kDefaultPer = 50;
 constexpr int64_t kMaxPer = 200;
 

@@ -14,8 +14,6 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
-
 // The collections the overview counts, in the order they are asked.
 constexpr const char* kCountedCollections[][2] = {
     {"items", "item_count"},

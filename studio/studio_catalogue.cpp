@@ -10,8 +10,6 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
-
 std::string listURL(const std::string& collection, const QueryFields& query) {
   return studioURL("/admin/cache/" + collection + "?" + formQuery(query));
 }

@@ -8,8 +8,6 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
-constexpr Seconds kSendTimeout{15};
 constexpr Seconds kDeployTimeout{180};
 constexpr Seconds kReferenceTimeout{120};
 constexpr int64_t kReferenceLimit = 16 * kMiB;

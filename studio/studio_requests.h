@@ -18,6 +18,12 @@ namespace talvo::studio {
 using service::kMiB;
 using Seconds = std::chrono::seconds;
 
+// How long a studio read (a list, one record), a save and a publish's
+// preview may take before the request fails.
+constexpr Seconds kReadTimeout{10};
+constexpr Seconds kSendTimeout{15};
+constexpr Seconds kPreviewTimeout{30};
+
 // The launcher API base followed by `path` (already escaped).
 std::string studioURL(const std::string& path);
 

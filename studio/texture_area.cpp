@@ -14,7 +14,6 @@
 namespace talvo::studio {
 namespace {
 
-constexpr Seconds kReadTimeout{10};
 constexpr Seconds kPlanTimeout{15};
 constexpr int64_t kDefaultBrowsePer = 60;
 constexpr int64_t kMaxBrowsePer = 120;

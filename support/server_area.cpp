@@ -11,12 +11,12 @@
 namespace talvo::support {
 namespace {
 
-constexpr std::chrono::seconds kReadTimeout{10};
+constexpr std::chrono::seconds kServerReadTimeout{10};
 constexpr std::chrono::seconds kActionTimeout{15};
 
 template <class T>
 Result<T> fetch(const std::string& path, const std::string& token) {
-  return service::getJSONWithLimit<T>(identity::launcherURL(path), token, kReadTimeout, service::kMiB);
+  return service::getJSONWithLimit<T>(identity::launcherURL(path), token, kServerReadTimeout, service::kMiB);
 }
 
 Status send(const std::string& path, const Json& body, const std::string& token) {

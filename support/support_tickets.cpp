@@ -12,7 +12,7 @@
 namespace talvo::support {
 namespace {
 
-constexpr auto kReadTimeout = std::chrono::seconds(10);
+constexpr auto kTicketReadTimeout = std::chrono::seconds(10);
 constexpr auto kSendTimeout = std::chrono::seconds(15);
 constexpr auto kUploadTimeout = std::chrono::seconds(45);
 
@@ -45,13 +45,13 @@ Status sendOwnRequest(service::HttpRequest request, const std::string& token) {
 
 Result<Json> getSupportTickets(const std::string& token) {
   if (token.empty()) return Error("sign in to view tickets");
-  return service::getJSONWithLimit<Json>(ticketsURL(), token, kReadTimeout, service::kMiB);
+  return service::getJSONWithLimit<Json>(ticketsURL(), token, kTicketReadTimeout, service::kMiB);
 }
 
 Result<Json> getSupportTicket(const std::string& reference, const std::string& token) {
   if (!isTicketReference(reference)) return kInvalidReference;
   if (token.empty()) return kNotSignedIn;
-  return service::getJSONWithLimit<Json>(ticketsURL("/" + reference), token, kReadTimeout, service::kMiB);
+  return service::getJSONWithLimit<Json>(ticketsURL("/" + reference), token, kTicketReadTimeout, service::kMiB);
 }
 
 Status replySupportTicket(const std::string& reference, const std::string& body, const std::string& requestId,

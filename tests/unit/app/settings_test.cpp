@@ -92,7 +92,7 @@ TEST(PublicLauncherSettings, ShowsEffectiveValuesAndHidesSecrets) {
   EXPECT_EQ(view["appearance"]["dark"]["preset"], "obsidian");
 }
 
-struct Fixture {
+struct SettingsFixture {
   TempHome home;
   FakeTokenStore tokenItem;
   FakeTokenStore spotifyItem;
@@ -100,7 +100,7 @@ struct Fixture {
 };
 
 TEST(SaveSettings, WritesFileAndCurrentAndReturnsClampedView) {
-  Fixture f;
+  SettingsFixture f;
   f.store.loadConfig();
   auto saved = saveSettings(f.store, {{"font_size", 5}, {"keyboard_shortcuts", false}});
   ASSERT_TRUE(saved.ok()) << saved.message();
@@ -119,7 +119,7 @@ TEST(SaveSettings, InvalidAppearanceOrFailedWriteChangesNothing) {
   Json badAppearance = testing::validAppearance();
   badAppearance["dark"]["ui_size"] = 21;
   {
-    Fixture f;
+    SettingsFixture f;
     f.store.loadConfig();
     auto saved = saveSettings(f.store, {{"font_size", 15}, {"appearance", badAppearance}});
     ASSERT_FALSE(saved.ok());
@@ -128,7 +128,7 @@ TEST(SaveSettings, InvalidAppearanceOrFailedWriteChangesNothing) {
     EXPECT_FALSE(fs::exists(configPath()));
   }
   {
-    Fixture f;
+    SettingsFixture f;
     f.store.loadConfig();
     fs::create_directories(configPath());
     auto saved = saveSettings(f.store, {{"font_size", 15}, {"remember_me", false}});
@@ -142,7 +142,7 @@ TEST(SaveSettings, InvalidAppearanceOrFailedWriteChangesNothing) {
 
 TEST(SaveSettings, RememberMeUpdatesCredentialAtOnce) {
   const std::string token(40, 't');
-  Fixture f;
+  SettingsFixture f;
   f.tokenItem.stored = token;
   f.store.loadConfig();
   ASSERT_TRUE(saveSettings(f.store, {{"remember_me", false}}).ok());
@@ -154,7 +154,7 @@ TEST(SaveSettings, RememberMeUpdatesCredentialAtOnce) {
 // Muting is a choice: after a restart the volumes must still be 0, not the
 // defaults, or the game would start with sound.
 TEST(SaveSettings, MutedVolumesSurviveARestart) {
-  Fixture f;
+  SettingsFixture f;
   f.store.loadConfig();
   ASSERT_TRUE(saveSettings(f.store, {{"music_volume", 0}, {"sfx_volume", 0}}).ok());
 
@@ -169,7 +169,7 @@ TEST(SaveSettings, MutedVolumesSurviveARestart) {
 }
 
 TEST(SaveSettings, AppearanceIsSetAndNullRemovesIt) {
-  Fixture f;
+  SettingsFixture f;
   f.store.loadConfig();
   Json appearance = testing::validAppearance();
   auto saved = saveSettings(f.store, {{"appearance", appearance}});

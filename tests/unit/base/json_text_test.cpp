@@ -40,8 +40,11 @@ TEST(EncodedJson, KeepsValidTextAsItIsAndRefusesAnythingElse) {
   for (const Case& c : cases) {
     Result<EncodedJson> checked = EncodedJson::check(c.text);
     EXPECT_EQ(checked.ok(), c.valid) << c.text;
-    if (checked) EXPECT_EQ(checked->text(), c.text);
-    if (!checked) EXPECT_EQ(checked.message().rfind("json: ", 0), 0u) << checked.message();
+    if (checked) {
+      EXPECT_EQ(checked->text(), c.text);
+    } else {
+      EXPECT_EQ(checked.message().rfind("json: ", 0), 0u) << checked.message();
+    }
   }
 }
 

@@ -12,31 +12,31 @@
 namespace talvo::install {
 namespace {
 
-struct Case {
+struct JarCase {
   const char* name;
   std::string manifest;
   std::string version;
 };
 
-const std::vector<Case> kManifests = {
-    Case{"CRLF", "Manifest-Version: 1.0\r\nImplementation-Version: 1.2.3.4\r\n\r\n", "1.2.3.4"},
-    Case{"LF", "Manifest-Version: 1.0\nImplementation-Version: 1.2.3.4\n", "1.2.3.4"},
-    Case{"NoFinalNewline", "Implementation-Version: 1.2.3.4", "1.2.3.4"},
-    Case{"WhiteSpaceTrimmed", "Implementation-Version:\t  1.2.3.4  \r\n", "1.2.3.4"},
-    Case{"FirstLineWins", "Implementation-Version: 1.0.0.1\nImplementation-Version: 1.0.0.2\n", "1.0.0.1"},
-    Case{"PerEntrySectionsCount", "Manifest-Version: 1.0\n\nName: a/B.class\nImplementation-Version: 9.9.9.9\n",
-         "9.9.9.9"},
-    Case{"ContinuationNotJoined", "Implementation-Version: 1.2.\r\n 3.4\r\n", "1.2."},
-    Case{"OnlyOneCarriageReturnDropped", "Implementation-Version: 1.2.3.4\r\r\n", "1.2.3.4"},
-    Case{"NameIsCaseSensitive", "implementation-version: 1.2.3.4\n", ""},
-    Case{"MustStartTheLine", " Implementation-Version: 1.2.3.4\n", ""},
-    Case{"OtherKeysOnly", "Manifest-Version: 1.0\r\nSpecification-Version: 1.2.3.4\r\n", ""},
-    Case{"EmptyValue", "Implementation-Version:\r\n", ""}};
+const std::vector<JarCase> kManifests = {
+    JarCase{"CRLF", "Manifest-Version: 1.0\r\nImplementation-Version: 1.2.3.4\r\n\r\n", "1.2.3.4"},
+    JarCase{"LF", "Manifest-Version: 1.0\nImplementation-Version: 1.2.3.4\n", "1.2.3.4"},
+    JarCase{"NoFinalNewline", "Implementation-Version: 1.2.3.4", "1.2.3.4"},
+    JarCase{"WhiteSpaceTrimmed", "Implementation-Version:\t  1.2.3.4  \r\n", "1.2.3.4"},
+    JarCase{"FirstLineWins", "Implementation-Version: 1.0.0.1\nImplementation-Version: 1.0.0.2\n", "1.0.0.1"},
+    JarCase{"PerEntrySectionsCount", "Manifest-Version: 1.0\n\nName: a/B.class\nImplementation-Version: 9.9.9.9\n",
+            "9.9.9.9"},
+    JarCase{"ContinuationNotJoined", "Implementation-Version: 1.2.\r\n 3.4\r\n", "1.2."},
+    JarCase{"OnlyOneCarriageReturnDropped", "Implementation-Version: 1.2.3.4\r\r\n", "1.2.3.4"},
+    JarCase{"NameIsCaseSensitive", "implementation-version: 1.2.3.4\n", ""},
+    JarCase{"MustStartTheLine", " Implementation-Version: 1.2.3.4\n", ""},
+    JarCase{"OtherKeysOnly", "Manifest-Version: 1.0\r\nSpecification-Version: 1.2.3.4\r\n", ""},
+    JarCase{"EmptyValue", "Implementation-Version:\r\n", ""}};
 
 TEST(JarVersion, ReadsTheFirstImplementationVersionLine) {
   testing::TempHome home;
   std::filesystem::path jar = home.dir() / "client.jar";
-  for (const Case& c : kManifests) {
+  for (const JarCase& c : kManifests) {
     testing::writeFile(jar, testing::makeArchiveWithManifest(c.manifest));
     EXPECT_EQ(readJarImplementationVersion(jar), c.version) << c.name;
   }

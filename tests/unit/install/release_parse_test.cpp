@@ -17,7 +17,7 @@ namespace {
 
 using testing::TestReleaseKey;
 
-const std::string kVersion = "1.2.3.4";
+const std::string kReleaseVersion = "1.2.3.4";
 
 class ReleaseManifest : public ::testing::Test {
  protected:
@@ -32,8 +32,8 @@ class ReleaseManifest : public ::testing::Test {
   }
 
   TestReleaseKey key;
-  std::string client = testing::makeClientArchive(kVersion);
-  testing::ReleaseFiles release = testing::signRelease(client, kVersion, key);
+  std::string client = testing::makeClientArchive(kReleaseVersion);
+  testing::ReleaseFiles release = testing::signRelease(client, kReleaseVersion, key);
 };
 
 TEST_F(ReleaseManifest, ValidReleaseKeepsItsOwnCopiesOfTheBytes) {
@@ -43,11 +43,11 @@ TEST_F(ReleaseManifest, ValidReleaseKeepsItsOwnCopiesOfTheBytes) {
   EXPECT_EQ(parsed->ManifestSignature, release.manifestSignature);
   const desktopReleaseTrust& m = parsed->Manifest;
   EXPECT_EQ(m.Schema, 2);
-  EXPECT_EQ(m.Version, kVersion);
+  EXPECT_EQ(m.Version, kReleaseVersion);
   EXPECT_EQ(m.KeyID, key.keyId());
   EXPECT_EQ(m.Artifact.Size, static_cast<int64_t>(client.size()));
   EXPECT_EQ(m.Artifact.SHA256, testing::sha256Hex(client));
-  EXPECT_EQ(m.Artifact.URL, testing::releaseUrl(kVersion, "Talvo.jar"));
+  EXPECT_EQ(m.Artifact.URL, testing::releaseUrl(kReleaseVersion, "Talvo.jar"));
   EXPECT_EQ(m.Protection.ProtectedSHA256, m.Artifact.SHA256);
   EXPECT_TRUE(m.Protection.MethodParametersRemoved);
   EXPECT_FALSE(m.Protection.ShrinkingEnabled);
@@ -58,7 +58,7 @@ TEST_F(ReleaseManifest, SizeIsCheckedFirst) {
             "desktop release manifest has an invalid size");
   // Largest allowed size, padded with a member the manifest ignores.
   auto padded = [&](size_t size) {
-    return testing::signRelease(client, kVersion, key, [&](Json& m) {
+    return testing::signRelease(client, kReleaseVersion, key, [&](Json& m) {
       m["zz_padding"] = "";
       size_t base = testing::manifestText(m).size();
       m["zz_padding"] = std::string(size - base, 'a');
@@ -73,13 +73,13 @@ TEST_F(ReleaseManifest, SizeIsCheckedFirst) {
 
 TEST_F(ReleaseManifest, SignatureByAnotherKeyUnderOurKeyIdIsRefused) {
   TestReleaseKey impostor(key.keyId());
-  testing::ReleaseFiles forged = testing::signRelease(client, kVersion, impostor);
+  testing::ReleaseFiles forged = testing::signRelease(client, kReleaseVersion, impostor);
   EXPECT_EQ(parse(forged).message(), "Ed25519 release signature is invalid");
 }
 
 TEST_F(ReleaseManifest, OurKeySigningForAnotherKeyIdIsRefused) {
-  testing::ReleaseFiles other =
-      testing::signRelease(client, kVersion, key, [](Json& m) { m["key_id"] = "talvo-release-20250101-fedcba987654"; });
+  testing::ReleaseFiles other = testing::signRelease(
+      client, kReleaseVersion, key, [](Json& m) { m["key_id"] = "talvo-release-20250101-fedcba987654"; });
   EXPECT_EQ(parse(other).message(), "desktop release manifest names an untrusted key ID");
 }
 
@@ -143,16 +143,16 @@ TEST_F(ReleaseManifest, ValidlySignedButNotCanonicalIsRefused) {
   std::string body = text.substr(0, text.size() - 1);  // without the line feed
   Json value = Json::parse(body);
   for (const std::string& variant : {
-           body,                                                          // no final line feed
-           text + "\n",                                                   // two line feeds
-           " " + text,                                                    // a leading blank
-           value.dump(2) + "\n",                                          // pretty-printed
-           "{\"version\":\"" + kVersion + "\"," + body.substr(1) + "\n",  // a repeated key
+           body,                                                                 // no final line feed
+           text + "\n",                                                          // two line feeds
+           " " + text,                                                           // a leading blank
+           value.dump(2) + "\n",                                                 // pretty-printed
+           "{\"version\":\"" + kReleaseVersion + "\"," + body.substr(1) + "\n",  // a repeated key
            // members out of order: "version" moved to the front
            [&] {
              Json rest = value;
              rest.erase("version");
-             return "{\"version\":\"" + kVersion + "\"," + rest.dump().substr(1) + "\n";
+             return "{\"version\":\"" + kReleaseVersion + "\"," + rest.dump().substr(1) + "\n";
            }(),
        }) {
     EXPECT_EQ(parse(withManifestText(release, variant)).message(), "desktop release manifest is not canonical JSON")
@@ -178,10 +178,10 @@ TEST_F(ReleaseManifest, DecodingFailuresAreWrapped) {
   EXPECT_EQ(parse(withManifestText(release, "[]\n")).message(),
             "decode desktop release manifest: json: expected an object, got array");
   testing::ReleaseFiles stringSize =
-      testing::signRelease(client, kVersion, key, [](Json& m) { m["artifact"]["size"] = "1234"; });
+      testing::signRelease(client, kReleaseVersion, key, [](Json& m) { m["artifact"]["size"] = "1234"; });
   EXPECT_EQ(parse(stringSize).message(), "decode desktop release manifest: json: \"size\" has the wrong type");
   testing::ReleaseFiles artifactList =
-      testing::signRelease(client, kVersion, key, [](Json& m) { m["artifact"] = Json::array(); });
+      testing::signRelease(client, kReleaseVersion, key, [](Json& m) { m["artifact"] = Json::array(); });
   EXPECT_EQ(parse(artifactList).message(), "decode desktop release manifest: json: expected an object, got array");
 }
 
@@ -302,14 +302,14 @@ const std::vector<FieldCase> kFieldCases = {
 
 TEST_F(ReleaseManifest, EachBrokenRuleIsRefusedWithItsMessage) {
   for (const FieldCase& c : kFieldCases) {
-    testing::ReleaseFiles edited = testing::signRelease(client, kVersion, key, c.edit);
+    testing::ReleaseFiles edited = testing::signRelease(client, kReleaseVersion, key, c.edit);
     EXPECT_EQ(parse(edited).message(), c.message) << c.name;
   }
 }
 
 TEST_F(ReleaseManifest, UnknownMembersAreIgnoredAndTimeZonesAccepted) {
   for (const char* when : {"2025-03-01T12:00:00.123456Z", "2024-02-29T23:59:59+14:00", "2025-03-01T00:00:00-05:30"}) {
-    testing::ReleaseFiles edited = testing::signRelease(client, kVersion, key, [&](Json& m) {
+    testing::ReleaseFiles edited = testing::signRelease(client, kReleaseVersion, key, [&](Json& m) {
       m["released_at"] = when;
       m["channel"] = "beta";
       m["artifact"]["mirror"] = {1.5, nullptr};

@@ -269,12 +269,12 @@ TEST_F(BridgeTest, AFloodWhileTheServicesAreSlowWaitsForThemAndLosesNothing) {
   // Now more records than may wait: no further flush can start, so the list
   // fills up, and then the bridge stops reading instead of dropping.
   std::string flood = records(static_cast<int>(kMaxPendingRecords) + 5000);
-  const int kRecords = next;
+  const size_t kRecords = static_cast<size_t>(next);
   std::thread sender([&] { client.send(flood); });
   ASSERT_TRUE(waitFor([&] { return bridge->pendingCount() == kMaxPendingRecords; }));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(bridge->pendingCount(), kMaxPendingRecords);
-  EXPECT_LT(eventCount("ipc:log"), static_cast<size_t>(kRecords));
+  EXPECT_LT(eventCount("ipc:log"), kRecords);
   EXPECT_LE(seen->sending, kMaxThresholdFlushes);
 
   set([](Observed& o) { o.holdIngest = false; });

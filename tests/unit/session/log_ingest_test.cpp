@@ -52,8 +52,12 @@ TEST(RequeueAfterFailure, KeepsTheFailedBatchFirstOnlyBelowTheLimit) {
     std::vector<ipcMsg> newer(c.arrived, record("info", "new"));
     auto kept = requeueAfterFailure(batch, newer);
     ASSERT_EQ(kept.size(), c.pending) << c.failed << "+" << c.arrived;
-    if (c.batchKept && c.failed > 0) EXPECT_EQ(kept.front().Msg, "old");
-    if (c.arrived > 0) EXPECT_EQ(kept.back().Msg, "new");
+    if (c.batchKept && c.failed > 0) {
+      EXPECT_EQ(kept.front().Msg, "old");
+    }
+    if (c.arrived > 0) {
+      EXPECT_EQ(kept.back().Msg, "new");
+    }
   }
 }
 
@@ -121,7 +125,9 @@ TEST(IpcMsg, DecoderAgreesWithReadingAParsedDocument) {
     std::optional<ipcMsg> expected = decodeThroughDocument(line);
     std::optional<ipcMsg> actual = decodeIpcMsg(line);
     ASSERT_EQ(actual.has_value(), expected.has_value());
-    if (expected) EXPECT_EQ(Json(*actual), Json(*expected));
+    if (expected) {
+      EXPECT_EQ(Json(*actual), Json(*expected));
+    }
   }
 }
 

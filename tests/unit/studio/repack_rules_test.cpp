@@ -12,7 +12,7 @@
 namespace talvo::studio {
 namespace {
 
-const std::string kId = "0123456789abcdef0123456789abcdef";
+const std::string kRepackId = "0123456789abcdef0123456789abcdef";
 
 TEST(RepackEndpoint, EveryOperationNamesItsMethodAndUrl) {
   struct Case {
@@ -21,13 +21,13 @@ TEST(RepackEndpoint, EveryOperationNamesItsMethodAndUrl) {
   const std::vector<Case> cases = {
       {"list", "", "GET", ""},
       {"start", "ignored", "POST", ""},
-      {"status", kId, "GET", "/" + kId},
-      {"delete", kId, "DELETE", "/" + kId},
+      {"status", kRepackId, "GET", "/" + kRepackId},
+      {"delete", kRepackId, "DELETE", "/" + kRepackId},
       {"clear-import", "", "DELETE", "/raw"},
       {"begin-import", "", "POST", "/begin-import"},
       {"import-files", "", "POST", "/import-files"},
       {"finish-import", "", "POST", "/finish-import"},
-      {"abort-import", kId, "DELETE", "/raw/" + kId},
+      {"abort-import", kRepackId, "DELETE", "/raw/" + kRepackId},
   };
   for (const Case& c : cases) {
     Result<RepackEndpoint> endpoint = repackEndpoint(c.operation, c.id);
@@ -40,12 +40,13 @@ TEST(RepackEndpoint, EveryOperationNamesItsMethodAndUrl) {
 
 TEST(RepackEndpoint, IdsAndUnknownOperationsAreRefused) {
   for (const char* op : {"status", "delete", "abort-import"}) {
-    for (std::string id : {std::string(), kId.substr(1), kId + "0", std::string("0123456789ABCDEF0123456789abcdef"),
-                           std::string("../../../../x/0123456789abcdef0")}) {
+    for (std::string id :
+         {std::string(), kRepackId.substr(1), kRepackId + "0", std::string("0123456789ABCDEF0123456789abcdef"),
+          std::string("../../../../x/0123456789abcdef0")}) {
       EXPECT_EQ(repackEndpoint(op, id).message(), "invalid cache build identifier") << op << " " << id;
     }
   }
-  EXPECT_EQ(repackEndpoint("download", kId).message(), "unsupported cache repack operation");
+  EXPECT_EQ(repackEndpoint("download", kRepackId).message(), "unsupported cache repack operation");
   EXPECT_EQ(repackEndpoint("List", "").message(), "unsupported cache repack operation");
 }
 
